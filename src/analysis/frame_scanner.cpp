@@ -1,0 +1,187 @@
+#include "analysis/frame_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "analysis/frame_crc.h"
+#include "fileio/trim_exception.h"
+
+namespace vestrak {
+namespace {
+
+constexpr std::uint32_t kProgressInterval = 128;
+
+bool HasTagAt(const std::uint8_t* frame, std::uint32_t size, std::uint32_t at, const char* tag) {
+  return at + 4 <= size && std::memcmp(frame + at, tag, 4) == 0;
+}
+
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+bool IsUniformRegion(const std::uint8_t* start, std::uint32_t length, std::uint8_t pattern) {
+  if (length < 8) {
+    for (std::uint32_t i = 0; i < length; ++i) {
+      if (start[i] != pattern) return false;
+    }
+    return true;
+  }
+  // Both ends first, then whole words in between: a frame with sound in it
+  // usually differs within the first few bytes.
+  const std::uint64_t word = 0x0101010101010101ull * pattern;
+  if (Load64(start) != word || Load64(start + length - 8) != word) return false;
+  for (std::uint32_t i = 8; i + 8 < length; i += 8) {
+    if (Load64(start + i) != word) return false;
+  }
+  return true;
+}
+
+bool IsInfoFrame(const std::uint8_t* frame, std::uint32_t size, std::uint32_t header_length,
+                 bool crc_word) {
+  // Xing and LAME write "Xing" (variable rate) or "Info" (constant rate) right
+  // after the side information, at the same place whether or not the frame
+  // carries a CRC word; Fraunhofer's "VBRI" sits 32 bytes after the header.
+  constexpr std::uint32_t kVbriOffset = 36;
+  for (const char* tag : {"Xing", "Info"}) {
+    if (HasTagAt(frame, size, header_length, tag)) return true;
+    if (crc_word && HasTagAt(frame, size, header_length - 2, tag)) return true;
+  }
+  return HasTagAt(frame, size, kVbriOffset, "VBRI");
+}
+
+void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& progress,
+                ScanResult& result) {
+  FrameTable& table = result.Frames;
+  StreamParameters& stream = result.Stream;
+  table.FrameCount = 0;
+  result.MissingHeaders = 0;
+  result.BadCrcs = 0;
+  result.StoredCrcOr = 0;
+  result.XingFrameSize = 0;
+  result.LastFrameIncomplete = false;
+
+  // Positions are 64-bit so that q + W and q + s cannot wrap near 4 GiB.
+  const std::uint64_t L = length;
+  const std::uint64_t W = L > 4 ? std::min<std::uint64_t>(L - 4, kSearchWindow) : 0;
+  progress.Reset(length);
+
+  // The first valid header: sync, a known version and layer, a usable
+  // bitrate and a known sample rate.
+  std::uint64_t p = 0;
+  std::uint32_t H = 0;
+  for (;; ++p) {
+    if (p >= W) throw trimException(kNoMpegHeaderMessage);
+    if ((ReadLittleEndian16(block + p) & kSyncMask) != kSyncMask) continue;
+    H = ReadHeaderWord(block + p);
+    stream.VersionIndex = static_cast<std::uint8_t>(VersionIndexOf(H));
+    stream.LayerIndex = static_cast<std::uint8_t>(LayerIndexOf(H));
+    stream.SampleRate = MpegTables::SampleRateTable[stream.VersionIndex][SampleRateIndexOf(H)];
+    if (stream.VersionIndex != kVersionReserved && stream.LayerIndex != kLayerReserved &&
+        HeaderBitrate(stream, H) != 0 && stream.SampleRate != 0) {
+      break;
+    }
+  }
+  stream.ReferenceHeader = H;
+  stream.CrcPresent = HasCrcWord(H);
+  stream.ChannelMode = static_cast<std::uint8_t>(ChannelModeOf(H));
+  result.ConsistencyMask = 0xFFFFFFFF;
+  result.FirstHeaderOffset = static_cast<std::uint32_t>(p);
+  const std::uint32_t key = H & kStreamKeyMask;
+
+  // Everything the walk measures depends only on the stream and the
+  // bitrate index, so it is worked out once.
+  std::array<std::uint32_t, 16> lengths{};
+  for (std::uint32_t index = 0; index < 16; ++index) lengths[index] = FrameLength(stream, index << 20);
+  const std::uint32_t slot = MpegTables::SlotSizeTable[stream.LayerIndex];
+  const std::uint32_t side_info = MpegTables::SideInfoSizeTable[stream.VersionIndex][stream.ChannelMode];
+  const bool mpeg1 = stream.VersionIndex == kMpeg1;
+
+  std::uint64_t q = p;
+  std::uint32_t e = 0;  // length computed at the last key match
+  for (;;) {
+    FrameRecord& record = table[static_cast<std::size_t>(table.FrameCount)];
+    record.Offset = static_cast<std::uint32_t>(q);
+    if (q + 4 >= L) break;  // four bytes or fewer left
+    if ((ReadHeaderWord(block + q) & kStreamKeyMask) != key) ++result.MissingHeaders;
+
+    // Resynchronise: the first key match with a usable length, looking at
+    // every position where a whole header fits, at most W bytes ahead.
+    const std::uint64_t end_bound = L - 3;
+    const std::uint64_t bound = std::min(q + W, end_bound);
+    bool found = false;
+    for (; q < bound; ++q) {
+      const std::uint32_t w = ReadHeaderWord(block + q);
+      if ((w & kStreamKeyMask) == key) {
+        e = lengths[BitrateIndexOf(w)];
+        if (e != 0) {
+          found = true;
+          break;
+        }
+      }
+    }
+    record.Offset = static_cast<std::uint32_t>(q);
+    if (!found && q >= end_bound) {
+      // Nothing but a partial header or junk up to the end of the block.
+      result.LastFrameIncomplete = true;
+      break;
+    }
+    // Found, or the window ran out: whatever lies here is the candidate,
+    // measured with the last computed length.
+    const std::uint32_t w = ReadHeaderWord(block + q);
+    const std::uint32_t s = e + (HasPadding(w) ? slot : 0);
+    if (q + s > L) {
+      result.LastFrameIncomplete = true;
+      break;
+    }
+    record.Size = static_cast<std::uint16_t>(s);
+    const std::uint8_t* frame = block + q;
+
+    // A CRC whose protected bytes would run past the block is not tested:
+    // such a candidate is a false sync that the length test below rejects.
+    std::uint32_t c = 0;
+    if (HasCrcWord(w)) {
+      c = 2;
+      if (const auto crc = ComputeFrameCrc(stream, frame, static_cast<std::uint32_t>(L - q))) {
+        const std::uint16_t stored = ReadLittleEndian16(frame + 4);
+        result.StoredCrcOr |= stored;
+        record.Crc = static_cast<std::uint16_t>((*crc >> 8) | (*crc << 8));
+        if (stored != record.Crc) ++result.BadCrcs;
+      }
+    }
+    const std::uint32_t h = 4 + c + side_info;
+    record.HeaderLength = static_cast<std::uint16_t>(h);
+
+    if (h >= s) {  // false sync: no room for a payload
+      ++q;
+      continue;
+    }
+    if (table.FrameCount == 0 && IsInfoFrame(frame, s, h, c != 0)) {
+      result.XingFrameSize = s;
+      q += s;
+      continue;
+    }
+
+    record.Silent = IsUniformRegion(frame + h, s - h, 0x00) || IsUniformRegion(frame + h, s - h, 0xFF);
+    const std::uint8_t* m = frame + 4 + c;
+    record.MainDataBegin = mpeg1 ? static_cast<std::uint16_t>(m[0] * 2 + (m[1] >> 7)) : m[0];
+    result.ConsistencyMask &= ~(w ^ stream.ReferenceHeader);
+
+    q += s;
+    ++table.FrameCount;
+    if (table.FrameCount > table.MaxFrames() || !table.ReserveWorkingRecord(table.FrameCount)) {
+      throw trimException(kFileTooBigMessage);
+    }
+    if (static_cast<std::uint32_t>(table.FrameCount) % kProgressInterval == kProgressInterval - 1) {
+      progress.Update(static_cast<std::uint32_t>(q));
+      progress.ProcessMessages();
+    }
+  }
+  progress.Update(length);
+}
+
+}  // namespace vestrak

@@ -1,0 +1,125 @@
+#pragma once
+
+// The frame scanner: walks a block of memory from the first valid MPEG audio
+// header to its end and enters every frame it finds in a FrameTable, with
+// what is wrong with the stream on the way (missing headers, bad CRCs, an
+// incomplete last frame, header fields that change).
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "analysis/mpeg_header.h"
+
+namespace vestrak {
+
+struct FrameRecord {
+  std::uint32_t Offset = 0;  // first header byte: from the block start while
+                             // scanning, from the file start once accepted
+  std::uint16_t Size = 0;    // whole frame, padding slot included
+  bool Silent = false;       // every byte after HeaderLength is 0x00, or every one 0xFF
+  std::uint16_t Crc = 0;     // computed CRC of a protected frame, in file byte order:
+                             // its in-memory bytes belong at frame bytes 4 and 5
+  std::uint16_t HeaderLength = 0;   // 4 + 2 with a CRC word + Layer III side-info length
+  std::uint16_t MainDataBegin = 0;  // Layer III back-pointer into the bit reservoir
+};
+
+// The frames of one stream in file order. The record just after the last
+// entered frame is the scanner's working record, so a table that holds at
+// most N frames has room for N + 1 records.
+class FrameTable {
+ public:
+  // The window's table: one array of 16384 records, at most 16383 frames.
+  static constexpr std::int32_t kWindowMaxFrames = 16383;
+  static FrameTable Fixed() { return FrameTable(kWindowMaxFrames, false); }
+  // The command line's table: no frame limit worth the name; grows by
+  // doubling, so entering a frame allocates nothing on average.
+  static FrameTable Growing() { return FrameTable(kGrowingMaxFrames, true); }
+
+  FrameRecord& operator[](std::size_t i) { return records_[i]; }
+  const FrameRecord& operator[](std::size_t i) const { return records_[i]; }
+  const FrameRecord* begin() const { return records_.data(); }
+  const FrameRecord* end() const { return records_.data() + FrameCount; }
+
+  std::int32_t MaxFrames() const { return max_frames_; }
+
+  // Makes room for the working record after frame `count`; false when the
+  // table cannot hold another frame.
+  bool ReserveWorkingRecord(std::int32_t count) {
+    if (static_cast<std::size_t>(count) < records_.size()) return true;
+    if (!growing_ || count > max_frames_) return false;
+    records_.resize(records_.size() * 2);
+    return true;
+  }
+
+  std::int32_t FrameCount = 0;
+
+ private:
+  static constexpr std::int32_t kGrowingMaxFrames = 0x7FFFFFFE;
+  FrameTable(std::int32_t max_frames, bool growing)
+      : records_(growing ? 16384 : static_cast<std::size_t>(max_frames) + 1),
+        max_frames_(max_frames),
+        growing_(growing) {}
+
+  std::vector<FrameRecord> records_;
+  std::int32_t max_frames_;
+  bool growing_;
+};
+
+// Where the main window's progress bar and message processing plug in.
+class ScanProgress {
+ public:
+  virtual ~ScanProgress() = default;
+  virtual void Reset(std::uint32_t total) = 0;
+  virtual void Update(std::uint32_t position) = 0;
+  // Lets the user interface handle pending events during a long scan.
+  virtual void ProcessMessages() = 0;
+};
+
+class NullScanProgress final : public ScanProgress {
+ public:
+  void Reset(std::uint32_t) override {}
+  void Update(std::uint32_t) override {}
+  void ProcessMessages() override {}
+};
+
+// The stream parameters, the frame table and everything else one scan finds.
+struct ScanResult {
+  explicit ScanResult(FrameTable table = FrameTable::Fixed()) : Frames(std::move(table)) {}
+
+  StreamParameters Stream;
+  FrameTable Frames;
+  std::int32_t MissingHeaders = 0;      // walk steps that did not start on a header
+  std::int32_t BadCrcs = 0;             // stored CRC word differs from the computed one
+  std::uint16_t StoredCrcOr = 0;        // OR of every stored CRC word; 0 when all are 0
+  bool LastFrameIncomplete = false;     // the scan ended on a frame cut short
+  std::uint32_t FirstHeaderOffset = 0;  // from the start of the scanned block
+  std::uint32_t ConsistencyMask = 0;    // header bits every frame shares with the reference
+  std::uint32_t XingFrameSize = 0;      // leading information frame skipped, 0 if none
+};
+
+inline constexpr const char* kNoMpegHeaderMessage =
+    "Failed to find a valid MPEG header - this is not an MPEG file!";
+inline constexpr const char* kFileTooBigMessage = "File too big";
+
+// The first valid header must lie in the first MiB of the block, and a search
+// for a lost header looks at most this far ahead.
+inline constexpr std::uint32_t kSearchWindow = 1u << 20;
+
+// Scans `length` bytes at `block` into `result`. Reads nothing outside the
+// block. Throws trimException with kNoMpegHeaderMessage when no valid header
+// lies in the search window, and with kFileTooBigMessage when the table is
+// full. After a throw the result is partly written and must not be used.
+void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& progress,
+                ScanResult& result);
+
+// True when each of the `length` bytes at `start` equals `pattern`.
+bool IsUniformRegion(const std::uint8_t* start, std::uint32_t length, std::uint8_t pattern);
+
+// Recognises a leading information frame (Xing, Info or VBRI) in the frame of
+// `size` bytes at `frame`, whose header and side information end at
+// `header_length`.
+bool IsInfoFrame(const std::uint8_t* frame, std::uint32_t size, std::uint32_t header_length,
+                 bool crc_word);
+
+}  // namespace vestrak
