@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace vestrak::ui {
+
+class TSpinEdit;
+
+// The program's five on/off settings; 0 is off, anything else on. Only
+// AskBeforeOverwriting outlives the program (see settings.h).
+struct Options {
+  std::uint8_t AutoMode = 0;
+  std::uint8_t FixMissingCrc = 0;
+  std::uint8_t KeepId3Tag = 0;
+  std::uint8_t AskBeforeOverwriting = 0;
+  std::uint8_t PreserveDates = 0;
+};
+
+// The "Options" dialog, and the holder of the Options for the program's
+// lifetime: create it once at start-up, show it modally from the menu, and
+// read its Options whenever a setting is needed.
+class TFormOptions : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFormOptions(QWidget* parent = nullptr);
+
+  ui::Options Options;
+
+  // Loads the settings: the stored AskBeforeOverwriting, the others at their
+  // defaults. When the stored value cannot be read the error box says so and
+  // all five stay off.
+  void FormCreate();
+  // Shows the settings in the check boxes.
+  void FormShow();
+  // Takes the ticks into the settings, stores AskBeforeOverwriting, closes.
+  // When storing fails the error propagates and the dialog stays open.
+  void ButtonOKClick();
+  // Closes without changing or storing anything.
+  void ButtonCancelClick();
+  void CheckBoxSmartSilenceDetectionClick() {}
+  void CheckBoxBatchCreateThumbnailClick() {}
+
+  QTabWidget* PageControlOptions;
+  QPushButton* ButtonOK;
+  QPushButton* ButtonCancel;
+
+  QWidget* TabSheetMisc;
+  QCheckBox* CheckBoxAutoMode;
+  QCheckBox* CheckBoxOverwriteAsk;
+  QCheckBox* CheckBoxPreserveDate;
+  QCheckBox* CheckBoxFixMissingCRC;
+
+  QWidget* TabSheetID3;
+  QCheckBox* CheckBoxID3;
+
+  // Pages for features still to come: shown, disabled, read by nothing.
+  QWidget* TabSheetBatch;
+  QLabel* LabelBatchMode;
+  QCheckBox* CheckBoxBatchRemoveSilence;
+  QCheckBox* CheckBoxBatchCreateLOG;
+
+  QWidget* TabSheetSilenceScan;
+  QCheckBox* CheckBoxSmartSilenceDetection;
+  QLabel* LabelAnalisysWindowLength;
+  TSpinEdit* SpinEditScanWindowLength;
+  QLabel* LabelSecond;
+  QCheckBox* CheckBoxSmartSilenceRecursion;
+
+  QWidget* TabSheetVBR;
+  QCheckBox* CheckBoxCreateVBRseekInfo;
+
+  QWidget* TabSheetThumbnail;
+  QLabel* LabelThumbnailTitle;
+  QCheckBox* CheckBoxBatchCreateThumbnail;
+  QComboBox* ComboBoxLengthThumbnail;
+  QLabel* LabelThumbnailCheckbox;
+  QLabel* LabelThumbnailSpin1;
+  TSpinEdit* SpinEditStartThumbnail;
+  QLabel* LabelThumbnailSpin2;
+  QLabel* LabelThumbnailTitle2;
+
+  static constexpr int kClientWidth = 297;
+  static constexpr int kClientHeight = 168;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace vestrak::ui
