@@ -59,11 +59,6 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
   FrameTable& table = result.Frames;
   StreamParameters& stream = result.Stream;
   table.FrameCount = 0;
-  result.MissingHeaders = 0;
-  result.BadCrcs = 0;
-  result.StoredCrcOr = 0;
-  result.XingFrameSize = 0;
-  result.LastFrameIncomplete = false;
 
   // Positions are 64-bit so that q + W and q + s cannot wrap near 4 GiB.
   const std::uint64_t L = length;
@@ -89,7 +84,6 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
   stream.ReferenceHeader = H;
   stream.CrcPresent = HasCrcWord(H);
   stream.ChannelMode = static_cast<std::uint8_t>(ChannelModeOf(H));
-  result.ConsistencyMask = 0xFFFFFFFF;
   result.FirstHeaderOffset = static_cast<std::uint32_t>(p);
   const std::uint32_t key = H & kStreamKeyMask;
 
@@ -101,13 +95,32 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
   const std::uint32_t side_info = MpegTables::SideInfoSizeTable[stream.VersionIndex][stream.ChannelMode];
   const bool mpeg1 = stream.VersionIndex == kMpeg1;
 
+  // The walk keeps its counters in locals: stores into the records may alias
+  // anything, and the compiler would otherwise reload every output per frame.
+  std::int32_t count = 0;
+  std::int32_t missing = 0;
+  std::int32_t bad_crcs = 0;
+  std::uint16_t stored_or = 0;
+  std::uint32_t mask = 0xFFFFFFFF;
+  std::uint32_t xing_size = 0;
+  bool incomplete = false;
+  const auto store_outputs = [&] {
+    table.FrameCount = count;
+    result.MissingHeaders = missing;
+    result.BadCrcs = bad_crcs;
+    result.StoredCrcOr = stored_or;
+    result.ConsistencyMask = mask;
+    result.XingFrameSize = xing_size;
+    result.LastFrameIncomplete = incomplete;
+  };
+
   std::uint64_t q = p;
   std::uint32_t e = 0;  // length computed at the last key match
   for (;;) {
-    FrameRecord& record = table[static_cast<std::size_t>(table.FrameCount)];
+    FrameRecord& record = table[static_cast<std::size_t>(count)];
     record.Offset = static_cast<std::uint32_t>(q);
     if (q + 4 >= L) break;  // four bytes or fewer left
-    if ((ReadHeaderWord(block + q) & kStreamKeyMask) != key) ++result.MissingHeaders;
+    if ((ReadHeaderWord(block + q) & kStreamKeyMask) != key) ++missing;
 
     // Resynchronise: the first key match with a usable length, looking at
     // every position where a whole header fits, at most W bytes ahead.
@@ -127,7 +140,7 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
     record.Offset = static_cast<std::uint32_t>(q);
     if (!found && q >= end_bound) {
       // Nothing but a partial header or junk up to the end of the block.
-      result.LastFrameIncomplete = true;
+      incomplete = true;
       break;
     }
     // Found, or the window ran out: whatever lies here is the candidate,
@@ -135,7 +148,7 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
     const std::uint32_t w = ReadHeaderWord(block + q);
     const std::uint32_t s = e + (HasPadding(w) ? slot : 0);
     if (q + s > L) {
-      result.LastFrameIncomplete = true;
+      incomplete = true;
       break;
     }
     record.Size = static_cast<std::uint16_t>(s);
@@ -148,9 +161,9 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
       c = 2;
       if (const auto crc = ComputeFrameCrc(stream, frame, static_cast<std::uint32_t>(L - q))) {
         const std::uint16_t stored = ReadLittleEndian16(frame + 4);
-        result.StoredCrcOr |= stored;
+        stored_or |= stored;
         record.Crc = static_cast<std::uint16_t>((*crc >> 8) | (*crc << 8));
-        if (stored != record.Crc) ++result.BadCrcs;
+        if (stored != record.Crc) ++bad_crcs;
       }
     }
     const std::uint32_t h = 4 + c + side_info;
@@ -160,8 +173,8 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
       ++q;
       continue;
     }
-    if (table.FrameCount == 0 && IsInfoFrame(frame, s, h, c != 0)) {
-      result.XingFrameSize = s;
+    if (count == 0 && IsInfoFrame(frame, s, h, c != 0)) {
+      xing_size = s;
       q += s;
       continue;
     }
@@ -169,18 +182,20 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
     record.Silent = IsUniformRegion(frame + h, s - h, 0x00) || IsUniformRegion(frame + h, s - h, 0xFF);
     const std::uint8_t* m = frame + 4 + c;
     record.MainDataBegin = mpeg1 ? static_cast<std::uint16_t>(m[0] * 2 + (m[1] >> 7)) : m[0];
-    result.ConsistencyMask &= ~(w ^ stream.ReferenceHeader);
+    mask &= ~(w ^ stream.ReferenceHeader);
 
     q += s;
-    ++table.FrameCount;
-    if (table.FrameCount > table.MaxFrames() || !table.ReserveWorkingRecord(table.FrameCount)) {
+    ++count;
+    if (count > table.MaxFrames() || !table.ReserveWorkingRecord(count)) {
+      store_outputs();
       throw trimException(kFileTooBigMessage);
     }
-    if (static_cast<std::uint32_t>(table.FrameCount) % kProgressInterval == kProgressInterval - 1) {
+    if (static_cast<std::uint32_t>(count) % kProgressInterval == kProgressInterval - 1) {
       progress.Update(static_cast<std::uint32_t>(q));
       progress.ProcessMessages();
     }
   }
+  store_outputs();
   progress.Update(length);
 }
 

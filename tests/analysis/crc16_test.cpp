@@ -40,6 +40,18 @@ TEST(Crc16, TableMatchesBitwiseDefinition) {
   }
 }
 
+TEST(Crc16, EveryLengthAndStartMatchesBitwiseDefinition) {
+  std::uint8_t bytes[64];
+  for (unsigned i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (std::uint16_t count = 0; count <= 40; ++count) {
+    for (std::uint16_t start : {std::uint16_t{0xFFFF}, std::uint16_t{0x1234}}) {
+      std::uint16_t crc = start;
+      Crc16Update(crc, bytes + 3, count);
+      EXPECT_EQ(crc, testing::ReferenceCrc16(bytes + 3, 8u * count, start)) << count;
+    }
+  }
+}
+
 TEST(Crc16, BitsContinueWhereBytesStop) {
   // 9 digits and 3 bits of a tenth byte, fed bytes-then-bits.
   const std::uint8_t bytes[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 0xA0};

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Makes the small real encoder files the tests read, and the sample that
+# scripts/run opens. Each holds a few seconds of tones between stretches of
+# digital silence, so the silence proposal has something to find.
+#
+#   tests/data/make-data.sh      (needs ffmpeg, lame, twolame)
+#
+# The files are committed; run this again only to change them.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+# A stereo source: 0.6 s of silence, tones, 0.6 s of silence.
+tone() {  # tone SECONDS RATE OUT
+  ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=$2:duration=$1" \
+    -f lavfi -i "sine=frequency=660:sample_rate=$2:duration=$1" \
+    -filter_complex "[0][1]amerge=inputs=2,volume=0.5,adelay=600|600,apad=pad_dur=0.6" \
+    -ac 2 -ar "$2" -c:a pcm_s16le "$3"
+}
+tone 2.0 44100 "$tmp/44k.wav"
+tone 2.0 48000 "$tmp/48k.wav"
+tone 2.0 24000 "$tmp/24k.wav"
+tone 2.0 8000 "$tmp/8k.wav"
+
+lame=(lame --quiet --nohist)
+"${lame[@]}" -b 128 "$tmp/44k.wav" "$here/lame-cbr128.mp3"
+"${lame[@]}" -V 5 "$tmp/44k.wav" "$here/lame-vbr.mp3"
+"${lame[@]}" -b 64 -m m -p "$tmp/48k.wav" "$here/lame-crc.mp3"
+"${lame[@]}" -b 32 "$tmp/24k.wav" "$here/lame-mpeg2.mp3"
+"${lame[@]}" -b 16 "$tmp/8k.wav" "$here/lame-mpeg25.mp3"
+twolame --quiet -b 128 "$tmp/44k.wav" "$here/twolame-l2.mp2"
+twolame --quiet -b 96 -p "$tmp/48k.wav" "$here/twolame-l2-crc.mp2"
+
+# The sample for scripts/run: a longer piece with an ID3v1 tag.
+tone 6.0 44100 "$tmp/sample.wav"
+"${lame[@]}" -b 128 --id3v1-only --tt "Two tones" --ta "Vestrak" --tl "Samples" --ty 2026 \
+  --tc "Made with lame" --tg "Ambient" "$tmp/sample.wav" "$here/../../samples/sample.mp3"
+ls -l "$here"/*.mp? "$here/../../samples/sample.mp3"
