@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include <QMessageBox>
+#include <QStyle>
 
 #include "ui/window_font.h"
 
@@ -34,6 +35,7 @@ void HandleException() {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromLatin1(kApplicationTitle));
+  setStyle(new TWindowStyle(style()->name()));
   setFont(WindowFont());
 }
 

@@ -87,20 +87,17 @@ int Screenshots(const QString& folder) {
     QWidget* page;
     const char* name;
   } pages[] = {
-      {options.TabSheetMisc, "options-misc.png"},
-      {options.TabSheetID3, "options-id3.png"},
-      {options.TabSheetBatch, "options-batch.png"},
-      {options.TabSheetSilenceScan, "options-smart.png"},
-      {options.TabSheetVBR, "options-vbr.png"},
-      {options.TabSheetThumbnail, "options-thumbnail.png"},
+      {options.TabSheetMisc, "options-misc"},   {options.TabSheetID3, "options-id3"},
+      {options.TabSheetBatch, "options-batch"}, {options.TabSheetSilenceScan, "options-smart"},
+      {options.TabSheetVBR, "options-vbr"},     {options.TabSheetThumbnail, "options-thumbnail"},
   };
   for (const auto& page : pages) {
     options.PageControlOptions->setCurrentWidget(page.page);
     QCoreApplication::processEvents();
-    ok = Save(options.grab(), dir, QString::fromLatin1(page.name), 1) && ok;
+    const QString name = QString::fromLatin1(page.name);
+    ok = Save(options.grab(), dir, name + QStringLiteral(".png"), 1) && ok;
+    ok = Save(options.grab(), dir, name + QStringLiteral("-x3.png"), 3) && ok;
   }
-  options.PageControlOptions->setCurrentWidget(options.TabSheetMisc);
-  ok = Save(options.grab(), dir, QStringLiteral("options-misc-x3.png"), 3) && ok;
 
   QWidget* panel = NewControlsPanel();
   panel->show();

@@ -21,7 +21,8 @@ constexpr int kCheckBoxHeight = 17;
 
 QCheckBox* NewCheckBox(QWidget* page, const char* caption, int left, int top, int width) {
   auto* box = new QCheckBox(QString::fromUtf8(caption), page);
-  box->setGeometry(left, top, width, kCheckBoxHeight);
+  // Never cut a caption short, whatever the face and the style make of it.
+  box->setGeometry(left, top, qMax(width, box->sizeHint().width()), kCheckBoxHeight);
   return box;
 }
 
@@ -117,7 +118,9 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent) {
       QStringLiteral("Caution: make a backup of your MP3s before using this!"), TabSheetThumbnail);
   LabelThumbnailTitle2->setWordWrap(true);
   LabelThumbnailTitle2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  LabelThumbnailTitle2->setGeometry(8, 76, 265, 23);
+  // Two pixels wider than drawn: the caption fills the drawn width to a
+  // fraction of a pixel, and word wrap would push its last word out of view.
+  LabelThumbnailTitle2->setGeometry(8, 76, 267, 23);
 
   for (QWidget* page : {TabSheetBatch, TabSheetSilenceScan, TabSheetVBR, TabSheetThumbnail}) {
     for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QProxyStyle>
 
 namespace vestrak::ui {
 
@@ -8,5 +9,17 @@ namespace vestrak::ui {
 // windows' pixel layouts are drawn for. Liberation Sans (Arial's metrics)
 // fits them best; without it the system's sans-serif face stands in.
 QFont WindowFont();
+
+// The application's style with the spacing of classic dialogs: tabs and
+// check box captions as tight as the windows' pixel layouts expect.
+class TWindowStyle : public QProxyStyle {
+  Q_OBJECT
+
+ public:
+  explicit TWindowStyle(const QString& base_style);
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                  const QWidget* widget = nullptr) const override;
+};
 
 }  // namespace vestrak::ui
