@@ -12,6 +12,7 @@
 namespace vestrak {
 
 enum class MapAccess { kReadOnly, kReadWrite };
+struct MappingCalls;
 
 class MappedFile {
  public:
@@ -32,16 +33,26 @@ class MappedFile {
   void Release() noexcept;
 
  private:
-  friend MappedFile MapFile(const std::string& path, MapAccess access);
+  friend MappedFile MapFile(const std::string& path, MapAccess access, const MappingCalls& calls);
   std::uint8_t* data_ = nullptr;
   std::uint32_t size_ = 0;
   int lock_fd_ = -1;  // holds the advisory lock while the view lives
   FileStamp stamp_;
+  const MappingCalls* calls_ = nullptr;  // what Release unmaps and closes with
 };
 
 // Maps the whole existing file: read-only under a shared advisory lock, or
 // read-write under an exclusive one. Throws trimException with the program's
 // text for the failed step, a line feed and the system's text.
+//
+// The locks are taken without waiting: while one program compacts a file
+// (exclusive lock) no other can map it, and a file that anyone has mapped
+// cannot be mapped for compacting. The refused side reads "Failed to open
+// the file" or "Access to file is denied (write protected?)" followed by the
+// system's text for the busy lock. The descriptor stays open inside the
+// MappedFile only to hold the lock. Directories and other files that are not
+// regular files are refused at the open step, files of 4 GiB or more with
+// "File too big", before anything is mapped.
 MappedFile MapFile(const std::string& path, MapAccess access);
 
 // Throws trimException(text + "\n" + strerror(error_number)).

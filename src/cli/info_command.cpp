@@ -1,0 +1,203 @@
+#include "cli/info_command.h"
+
+#include <exception>
+#include <iomanip>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "analysis/analyse_file.h"
+#include "analysis/id3v1_fields.h"
+#include "fileio/trim_exception.h"
+#include "trim/silence.h"
+
+namespace vestrak::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The command line is not bound by the window's table: it takes files of any
+// length the 32-bit offsets reach.
+struct FileInfo {
+  std::string path;
+  AnalysisReport report{FrameTable::Growing()};
+  SilenceProposal silence;
+};
+
+// The error box's rule: a message that ends in a letter or digit (anything
+// above ".") gets a full stop.
+std::string ShownMessage(std::string message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+  return message;
+}
+
+std::uint32_t FrameCountOf(const AnalysisReport& report) {
+  return static_cast<std::uint32_t>(report.Frames.FrameCount);
+}
+
+struct TagTexts {
+  std::string title, artist, album, year, comment, genre;
+};
+
+TagTexts TagTextsOf(const Id3v1Tag& tag) {
+  return {TagTextToUtf8(TagFieldText(tag, kId3v1Title)),
+          TagTextToUtf8(TagFieldText(tag, kId3v1Artist)),
+          TagTextToUtf8(TagFieldText(tag, kId3v1Album)),
+          TagTextToUtf8(TagFieldText(tag, kId3v1Year)),
+          TagTextToUtf8(TagFieldText(tag, kId3v1Comment)),
+          std::string(GenreName(tag.Bytes[kId3v1GenreByte]))};
+}
+
+Json ReportJson(const FileInfo& info) {
+  const AnalysisReport& r = info.report;
+  const StreamParameters& stream = r.Stream;
+  Json json;
+  json["file"] = info.path;
+  json["file_size"] = r.FileSize;
+  json["riff"] = r.RiffHeader;
+  json["id3v1"] = r.Id3Present;
+  json["id3v2_size"] = r.Id3v2Size;
+  json["version"] = MpegTables::VersionNames[stream.VersionIndex];
+  json["layer"] = MpegTables::LayerNames[stream.LayerIndex];
+  json["sample_rate"] = stream.SampleRate;
+  json["channel_mode"] = MpegTables::ChannelModeNames[stream.ChannelMode];
+  json["bitrate_kbps"] = HeaderBitrate(stream, stream.ReferenceHeader);
+  json["vbr"] = IsVbr(r);
+  json["xing_frame_size"] = r.XingFrameSize;
+  json["crc"] = CrcStateText(CrcStateOf(r));
+  json["bad_crcs"] = r.BadCrcs;
+  json["frames"] = r.Frames.FrameCount;
+  json["duration_seconds"] = FramesToSeconds(stream, FrameCountOf(r));
+  json["length"] = DurationText(stream, FrameCountOf(r));
+  json["audio_bytes"] = AudioBytes(r);
+  json["first_header_offset"] = r.FirstHeaderOffset;
+  json["first_frame_offset"] = r.Frames[0].Offset;
+  json["missing_headers"] = r.MissingHeaders;
+  json["first_frame_missing"] = FirstFrameMissing(r);
+  json["first_frames_invalid"] = r.FirstFramesInvalid;
+  json["last_frame_incomplete"] = r.LastFrameIncomplete;
+  json["inconsistent_fields"] = InconsistentFields(r);
+  json["silence"] = {{"begin", info.silence.Begin}, {"end", info.silence.End}};
+  if (r.Id3Present) {
+    const TagTexts tag = TagTextsOf(r.Id3Tag);
+    json["tag"] = {{"title", tag.title}, {"artist", tag.artist},   {"album", tag.album},
+                   {"year", tag.year},   {"comment", tag.comment}, {"genre", tag.genre}};
+  } else {
+    json["tag"] = nullptr;
+  }
+  return json;
+}
+
+// Tag bytes come from the file: control characters would reach the terminal.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return text;
+}
+
+void WriteRows(std::ostream& out, std::initializer_list<std::pair<const char*, std::string>> rows,
+               int width, const char* indent = "") {
+  for (const auto& [caption, value] : rows) {
+    out << indent << std::left << std::setw(width) << caption << ' ' << value << '\n';
+  }
+}
+
+// What the main window and the advanced information dialog show, one block
+// per file.
+void WriteReportText(const FileInfo& info, std::ostream& out) {
+  const AnalysisReport& r = info.report;
+  const StreamParameters& stream = r.Stream;
+  WriteRows(out,
+            {{"File:", info.path},
+             {"Type:", StreamTypeText(r)},
+             {"Length:", DurationText(stream, FrameCountOf(r))},
+             {"ID3:", FlagText(r.Id3Present)},
+             {"CRC:", CrcStateText(CrcStateOf(r))}},
+            7);
+  if (r.Id3v2Size > 0) WriteRows(out, {{"ID3v2:", std::to_string(r.Id3v2Size) + " bytes"}}, 7);
+
+  out << "Frames\n";
+  WriteRows(out,
+            {{"Total number of frames:", std::to_string(r.Frames.FrameCount)},
+             {"Number of missing frame headers:", std::to_string(r.MissingHeaders)},
+             {"First frame(s) invalid:", FlagText(r.FirstFramesInvalid)},
+             {"First frame missing:", FlagText(FirstFrameMissing(r))},
+             {"Last frame incomplete:", FlagText(r.LastFrameIncomplete)},
+             {"WAV embedded mp3 file:", FlagText(r.RiffHeader)}},
+            32, "  ");
+
+  out << "Errors\n";
+  const std::vector<std::string> fields = InconsistentFields(r);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    WriteRows(out, {{i == 0 ? "Here's the list of those found:" : "", fields[i]}}, 32, "  ");
+  }
+
+  if (r.Id3Present) {
+    const TagTexts tag = TagTextsOf(r.Id3Tag);
+    std::string genre = tag.genre;
+    if (!tag.year.empty()) genre += " - " + tag.year;
+    out << "ID3\n";
+    WriteRows(out,
+              {{"Title:", Printable(tag.title)},
+               {"Artist:", Printable(tag.artist)},
+               {"Album:", Printable(tag.album)},
+               {"Genre:", Printable(genre)},
+               {"Comment:", Printable(tag.comment)}},
+              8, "  ");
+  }
+
+  out << "Silence (Auto)\n";
+  const auto seconds = [&](std::int32_t frames) {
+    return std::to_string(frames) + " frames (" +
+           SecondsText(stream, static_cast<std::uint32_t>(frames)) + ")";
+  };
+  WriteRows(out,
+            {{"from the beginning:", seconds(info.silence.Begin)},
+             {"from the end:", seconds(info.silence.End)}},
+            19, "  ");
+}
+
+}  // namespace
+
+int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
+  int status = 0;
+  Json all = Json::array();
+  bool first_text = true;
+  NullScanProgress progress;
+
+  for (const std::string& path : options.files) {
+    FileInfo info;
+    info.path = path;
+    std::string error;
+    try {
+      AnalysePath(path, progress, info.report);
+      info.silence = ProposeSilenceTrim(info.report);
+    } catch (const std::exception& e) {
+      // trimException with the program's own text, or an allocation failure
+      // on a file too long for memory.
+      error = e.what();
+    }
+
+    if (!error.empty()) {
+      status = 1;
+      err << path << ": " << ShownMessage(error) << '\n';
+      if (options.json) all.push_back(Json{{"file", path}, {"error", error}});
+      continue;
+    }
+    if (options.json) {
+      all.push_back(ReportJson(info));
+    } else {
+      if (!first_text) out << '\n';
+      first_text = false;
+      WriteReportText(info, out);
+    }
+  }
+
+  // Invalid UTF-8 in a file name is replaced rather than thrown at the end.
+  if (options.json) out << all.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+  out.flush();
+  return status;
+}
+
+}  // namespace vestrak::cli

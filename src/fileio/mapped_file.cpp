@@ -1,0 +1,150 @@
+#include "fileio/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "analysis/frame_scanner.h"
+#include "fileio/mapping_calls.h"
+#include "fileio/trim_exception.h"
+
+namespace vestrak {
+namespace {
+
+constexpr const char* kOpenFailedText = "Failed to open the file";
+constexpr const char* kAccessDeniedText = "Access to file is denied (write protected?)";
+constexpr const char* kCreateMappingFailedText = "Failed to create file mapping";
+constexpr const char* kMapViewFailedText = "Failed to map view of file";
+
+// Sizes are 32-bit throughout: a file this long or longer would be seen as
+// its low 32 bits.
+constexpr std::uint64_t kFirstUnmappableSize = std::uint64_t{1} << 32;
+
+// Closes the descriptor on the way out unless it was handed over. The error
+// text is composed before the close, so errno still names the failed call.
+class DescriptorGuard {
+ public:
+  DescriptorGuard(int fd, const MappingCalls& calls) : fd_(fd), calls_(calls) {}
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  ~DescriptorGuard() {
+    if (fd_ >= 0) calls_.Close(fd_);
+  }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+  const MappingCalls& calls_;
+};
+
+}  // namespace
+
+const MappingCalls& SystemMappingCalls() {
+  static const MappingCalls calls{
+      [](const char* path, int flags) { return ::open(path, flags); },
+      [](int fd, int operation) { return ::flock(fd, operation); },
+      [](int fd, struct stat* status) { return ::fstat(fd, status); },
+      [](std::size_t length, int protection, int fd) {
+        return ::mmap(nullptr, length, protection, MAP_SHARED, fd, 0);
+      },
+      [](void* address, std::size_t length) { return ::munmap(address, length); },
+      [](int fd) { return ::close(fd); },
+  };
+  return calls;
+}
+
+void RaiseSystemError(const std::string& text, int error_number) {
+  throw trimException(text + "\n" + std::strerror(error_number));
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      lock_fd_(std::exchange(other.lock_fd_, -1)),
+      stamp_(other.stamp_),
+      calls_(other.calls_) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    lock_fd_ = std::exchange(other.lock_fd_, -1);
+    stamp_ = other.stamp_;
+    calls_ = other.calls_;
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() {
+  Release();
+}
+
+void MappedFile::Release() noexcept {
+  if (data_ != nullptr) calls_->Munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+  // Closing the descriptor drops the lock.
+  if (lock_fd_ >= 0) calls_->Close(lock_fd_);
+  lock_fd_ = -1;
+}
+
+MappedFile MapFile(const std::string& path, MapAccess access) {
+  return MapFile(path, access, SystemMappingCalls());
+}
+
+MappedFile MapFile(const std::string& path, MapAccess access, const MappingCalls& calls) {
+  const bool writable = access == MapAccess::kReadWrite;
+  const char* open_text = writable ? kAccessDeniedText : kOpenFailedText;
+
+  // O_NONBLOCK keeps a FIFO from hanging the open; it changes nothing for
+  // the regular files that get past the type test below.
+  const int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd;
+  do {
+    fd = calls.Open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) RaiseSystemError(open_text, errno);
+  DescriptorGuard guard(fd, calls);
+
+  // A lock someone else holds is a file in use: refused at once, as a file
+  // opened without sharing would be, rather than waited for.
+  int locked;
+  do {
+    locked = calls.Flock(fd, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) RaiseSystemError(open_text, errno);
+
+  // Measured under the lock, so no compacting program can be half-way.
+  struct stat status {};
+  if (calls.Fstat(fd, &status) != 0) RaiseSystemError(open_text, errno);
+  if (S_ISDIR(status.st_mode)) RaiseSystemError(open_text, EISDIR);
+  if (!S_ISREG(status.st_mode)) RaiseSystemError(open_text, EINVAL);
+  const auto length = static_cast<std::uint64_t>(status.st_size);
+  if (length >= kFirstUnmappableSize) throw trimException(kFileTooBigMessage);
+  // The system cannot map nothing.
+  if (length == 0) RaiseSystemError(kCreateMappingFailedText, EINVAL);
+
+  const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+  void* view = calls.Mmap(static_cast<std::size_t>(length), protection, fd);
+  if (view == MAP_FAILED) RaiseSystemError(kMapViewFailedText, errno);
+
+  MappedFile mapped;
+  mapped.calls_ = &calls;
+  mapped.data_ = static_cast<std::uint8_t*>(view);
+  mapped.size_ = static_cast<std::uint32_t>(length);
+  mapped.lock_fd_ = guard.Release();
+  mapped.stamp_.Length = length;
+  mapped.stamp_.ModifiedSeconds = status.st_mtim.tv_sec;
+  mapped.stamp_.ModifiedNanoseconds = status.st_mtim.tv_nsec;
+  mapped.stamp_.Device = status.st_dev;
+  mapped.stamp_.Inode = status.st_ino;
+  return mapped;
+}
+
+}  // namespace vestrak
