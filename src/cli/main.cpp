@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/info_command.h"
+#include "cli/trim_command.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   info_command->add_flag("--json", info.json, "Print one JSON array, one object per file");
   info_command->add_option("FILE", info.files, "MPEG audio files")->required();
 
+  vestrak::cli::TrimOptions trim;
+  CLI::App* trim_command = vestrak::cli::AddTrimCommand(app, trim);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -33,5 +37,12 @@ int main(int argc, char** argv) {
   }
 
   if (info_command->parsed()) return vestrak::cli::RunInfo(info, std::cout, std::cerr);
+  if (trim_command->parsed()) {
+    if (const std::string usage = vestrak::cli::TrimUsageError(trim); !usage.empty()) {
+      std::cerr << "vestrak-cli trim: " << usage << "\nRun 'vestrak-cli trim --help' for the options.\n";
+      return kUsageError;
+    }
+    return vestrak::cli::RunTrim(trim, std::cout, std::cerr);
+  }
   return kUsageError;
 }

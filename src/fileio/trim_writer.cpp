@@ -29,7 +29,9 @@ std::string WithSystemText(const char* text, int error_number) {
   return std::string(text) + "\n" + std::strerror(error_number);
 }
 
-bool HasCrcWordAt(const std::uint8_t* frame) { return (frame[1] & 1) == 0; }
+bool HasCrcWordAt(const std::uint8_t* frame) {
+  return (frame[1] & 1) == 0;
+}
 
 // Gathers consecutive output pieces and writes them with as few writev calls
 // as the system allows. Pieces that follow each other in memory are merged,
@@ -66,7 +68,8 @@ class GatheredWriter {
       }
       if (written == 0) throw trimException(WithSystemText(kErrorWritingMessage, EIO));
       std::size_t left = static_cast<std::size_t>(written);
-      while (first < pieces_.size() && left >= pieces_[first].iov_len) left -= pieces_[first++].iov_len;
+      while (first < pieces_.size() && left >= pieces_[first].iov_len)
+        left -= pieces_[first++].iov_len;
       if (left > 0) {
         pieces_[first].iov_base = static_cast<std::uint8_t*>(pieces_[first].iov_base) + left;
         pieces_[first].iov_len -= left;
@@ -84,8 +87,8 @@ class GatheredWriter {
 
 // The table must still describe the file: compacting the frames of another
 // layout would corrupt it.
-void CheckSourceUnchanged(const AnalysisReport& report, const MappedFile& view,
-                          std::int64_t begin, std::int64_t n) {
+void CheckSourceUnchanged(const AnalysisReport& report, const MappedFile& view, std::int64_t begin,
+                          std::int64_t n) {
   const FileStamp& now = view.stamp();
   const FileStamp& then = report.Source;
   bool same = now.Length == then.Length && now.ModifiedSeconds == then.ModifiedSeconds &&
@@ -118,7 +121,8 @@ const WriterCalls& SystemWriterCalls() {
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -163,7 +167,8 @@ SaveOutcome SaveTrimmed(const AnalysisReport& report, const SaveRequest& request
   std::uint64_t write_position = keep_leading_tag ? report.Id3v2Size : 0;
 
   if (request.ToNewFile) {
-    const int fd = calls.Open(request.Destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd =
+        calls.Open(request.Destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
       const int error = errno;
       hooks.EnterNoFileState();

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "analysis/analysis_report.h"
 #include "fileio/mapped_file.h"
@@ -34,7 +34,9 @@ class SaveHooks {
   // In place, every 256 frames while no frame has had to move yet: gives the
   // rest of the desktop a moment during a long pass that only reads. A front
   // end without an event loop has no reason to wait.
-  virtual void PauseWhileNothingMoved() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+  virtual void PauseWhileNothingMoved() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   // Read when they are needed: the tags' fate at the start (leading tag) and
   // after the frames (trailing tag), the date at the very end.
   virtual bool KeepId3Tag() = 0;
@@ -42,18 +44,18 @@ class SaveHooks {
 };
 
 struct SaveRequest {
-  std::string Source;       // the analysed file
-  bool ToNewFile = false;   // false: compact the source in place
-  std::string Destination;  // the new file, when ToNewFile
-  std::int64_t Begin = 0;   // frames cut at the start; negative: no valid number
-  std::int64_t End = 0;     // frames cut at the end; negative: no valid number
+  std::string Source;                    // the analysed file
+  bool ToNewFile = false;                // false: compact the source in place
+  std::string Destination;               // the new file, when ToNewFile
+  std::int64_t Begin = 0;                // frames cut at the start; negative: no valid number
+  std::int64_t End = 0;                  // frames cut at the end; negative: no valid number
   std::uint64_t ExpectedOutputSize = 0;  // as the selection arithmetic gave it
   bool FixMissingCrc = true;
 };
 
 enum class SaveOutcome {
-  kNothingDone,   // a frame count was not a number; the window stays as it was
-  kUnchanged,     // in place, and the file would not change: nothing touched
+  kNothingDone,  // a frame count was not a number; the window stays as it was
+  kUnchanged,    // in place, and the file would not change: nothing touched
   kWritten,
 };
 

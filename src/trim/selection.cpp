@@ -7,8 +7,8 @@ std::int64_t KeptFrames(const AnalysisReport& report, std::int64_t begin, std::i
   return kept > 0 ? kept : 0;
 }
 
-std::uint64_t ExpectedOutputSize(const AnalysisReport& report, std::int64_t begin,
-                                 std::int64_t end, bool keep_tags) {
+std::uint64_t ExpectedOutputSize(const AnalysisReport& report, std::int64_t begin, std::int64_t end,
+                                 bool keep_tags) {
   std::uint64_t size = 0;
   const std::int64_t last = std::int64_t{report.Frames.FrameCount} - end;
   for (std::int64_t i = begin < 0 ? 0 : begin; i < last; ++i) {

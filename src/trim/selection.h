@@ -14,7 +14,7 @@ std::int64_t KeptFrames(const AnalysisReport& report, std::int64_t begin, std::i
 
 // Bytes the saved file will have: every kept frame, plus the tags when they
 // are kept (the leading ID3v2 tags and the trailing ID3v1 tag).
-std::uint64_t ExpectedOutputSize(const AnalysisReport& report, std::int64_t begin,
-                                 std::int64_t end, bool keep_tags);
+std::uint64_t ExpectedOutputSize(const AnalysisReport& report, std::int64_t begin, std::int64_t end,
+                                 bool keep_tags);
 
 }  // namespace vestrak

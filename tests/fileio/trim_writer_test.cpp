@@ -1,7 +1,7 @@
 #include "fileio/trim_writer.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +25,12 @@ using testing::FrameSpec;
 class RecordingHooks : public SaveHooks {
  public:
   void DisableSaveCommands() override { calls += "disable "; }
-  void ProgressReset(std::uint32_t maximum) override { calls += "reset" + std::to_string(maximum) + " "; }
-  void ProgressUpdate(std::uint32_t position) override { calls += "at" + std::to_string(position) + " "; }
+  void ProgressReset(std::uint32_t maximum) override {
+    calls += "reset" + std::to_string(maximum) + " ";
+  }
+  void ProgressUpdate(std::uint32_t position) override {
+    calls += "at" + std::to_string(position) + " ";
+  }
   void ProcessMessages() override { calls += "messages "; }
   void EnterNoFileState() override { calls += "done "; }
   void PauseWhileNothingMoved() override { calls += "pause "; }
@@ -75,8 +79,8 @@ class WriterTest : public ::testing::Test {
  protected:
   // Writes `source` to a file, analyses it and saves it either way; the
   // writer must give the same bytes in place and to a new file.
-  Saved SaveBothWays(const Bytes& source, std::int64_t begin, std::int64_t end, bool keep_tag = true,
-                     bool fix_crc = true) {
+  Saved SaveBothWays(const Bytes& source, std::int64_t begin, std::int64_t end,
+                     bool keep_tag = true, bool fix_crc = true) {
     Saved in_place = Save(source, begin, end, false, keep_tag, fix_crc);
     Saved new_file = Save(source, begin, end, true, keep_tag, fix_crc);
     EXPECT_EQ(in_place.bytes, new_file.bytes) << "in place and to a new file differ";
@@ -116,9 +120,9 @@ TEST_F(WriterTest, KeepsOnlyWholeFramesInOrder) {
   const std::vector<Bytes> frames = Frames(20);
   Bytes cut_short = testing::MakeFrame(Mp3(99));
   cut_short.resize(200);
-  const Bytes source = testing::Join({testing::Junk(300), Concat(frames, 0, 10), testing::Junk(50),
-                                      Concat(frames, 10, 20), cut_short,
-                                      testing::Id3v1("Title", "Artist")});
+  const Bytes source =
+      testing::Join({testing::Junk(300), Concat(frames, 0, 10), testing::Junk(50),
+                     Concat(frames, 10, 20), cut_short, testing::Id3v1("Title", "Artist")});
   EXPECT_EQ(SaveBothWays(source, 0, 0).bytes,
             testing::Join({Concat(frames, 0, 20), testing::Id3v1("Title", "Artist")}));
   EXPECT_EQ(SaveBothWays(source, 3, 2).bytes,
@@ -129,8 +133,9 @@ TEST_F(WriterTest, KeepsOnlyWholeFramesInOrder) {
 TEST_F(WriterTest, WrappersAndInformationFramesAreLeftOut) {
   const std::vector<Bytes> frames = Frames(15);
   const Bytes stream = Concat(frames, 0, 15);
-  EXPECT_EQ(SaveBothWays(testing::Join({testing::RiffHeader(70, stream.size()), stream}), 0, 0).bytes,
-            stream);
+  EXPECT_EQ(
+      SaveBothWays(testing::Join({testing::RiffHeader(70, stream.size()), stream}), 0, 0).bytes,
+      stream);
   Bytes xing = testing::MakeFrame(Mp3(77));
   std::memcpy(xing.data() + 36, "Xing", 4);
   EXPECT_EQ(SaveBothWays(testing::Join({xing, stream}), 1, 1).bytes, Concat(frames, 1, 14));
@@ -140,7 +145,9 @@ struct TagRow {
   const char* name;
   bool v2, v1, keep;
 };
-void PrintTo(const TagRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const TagRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class WriterTags : public WriterTest, public ::testing::WithParamInterface<TagRow> {};
 
@@ -176,12 +183,14 @@ TEST_F(WriterTest, FillsInCrcWordsOnlyWhenEveryStoredWordIsZero) {
   // All zero: every word is filled in, giving what an encoder computing them writes.
   EXPECT_EQ(SaveBothWays(Concat(zero, 0, 12), 0, 0).bytes, Concat(correct, 0, 12));
   // Unless the option is off.
-  EXPECT_EQ(SaveBothWays(Concat(zero, 0, 12), 0, 0, true, /*fix_crc=*/false).bytes, Concat(zero, 0, 12));
+  EXPECT_EQ(SaveBothWays(Concat(zero, 0, 12), 0, 0, true, /*fix_crc=*/false).bytes,
+            Concat(zero, 0, 12));
 
   // Mixed protection: the frames without a CRC word stay as they are.
   const std::vector<Bytes> plain = Frames(12, CrcWord::kNone, 100);
   const Bytes mixed = testing::Join({Concat(zero, 0, 6), Concat(plain, 0, 6)});
-  EXPECT_EQ(SaveBothWays(mixed, 0, 0).bytes, testing::Join({Concat(correct, 0, 6), Concat(plain, 0, 6)}));
+  EXPECT_EQ(SaveBothWays(mixed, 0, 0).bytes,
+            testing::Join({Concat(correct, 0, 6), Concat(plain, 0, 6)}));
 
   // One stored word that is not zero: nothing is repaired.
   Bytes one_set = testing::Join({Concat(zero, 0, 11), correct[11]});
@@ -226,7 +235,8 @@ TEST_F(WriterTest, ProgressAndEventsEvery256Frames) {
   const Bytes source = testing::MakeFrames(Mp3(1), 600);
   // In place with nothing to move: a pause after each batch of 256.
   Saved in_place = Save(testing::Join({source, testing::Junk(10)}), 0, 0, false);
-  EXPECT_EQ(in_place.calls, "disable reset600 at255 messages pause at511 messages pause at600 done ");
+  EXPECT_EQ(in_place.calls,
+            "disable reset600 at255 messages pause at511 messages pause at600 done ");
   Saved moved = Save(testing::Join({testing::Junk(10), source}), 0, 0, false);
   EXPECT_EQ(moved.calls, "disable reset600 at255 messages at511 messages at600 done ");
   Saved new_file = Save(source, 0, 100, true);
@@ -319,8 +329,8 @@ TEST_F(WriterFailures, DestinationThatIsTheSourceByAnotherPath) {
   std::filesystem::create_hard_link(source, dir.File("hard.mp3"));
   const std::string here = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.path());
-  for (const std::string& other : {dir.File("link.mp3"), dir.File("hard.mp3"), std::string("./song.mp3"),
-                                   dir.File("sub/../song.mp3")}) {
+  for (const std::string& other : {dir.File("link.mp3"), dir.File("hard.mp3"),
+                                   std::string("./song.mp3"), dir.File("sub/../song.mp3")}) {
     std::filesystem::create_directories(dir.File("sub"));
     request.Destination = other;
     EXPECT_EQ(Fails(), kCantSaveToSourceMessage) << other;
@@ -404,7 +414,8 @@ TEST_F(WriterFailures, ShortWritesAreCarriedOn) {
     return ::write(fd, pieces[0].iov_base, length);
   };
   EXPECT_EQ(Fails(calls), "(saved)");
-  EXPECT_EQ(testing::ReadFile(request.Destination), Bytes(source_bytes.begin() + 10, source_bytes.end()));
+  EXPECT_EQ(testing::ReadFile(request.Destination),
+            Bytes(source_bytes.begin() + 10, source_bytes.end()));
 }
 
 TEST_F(WriterFailures, TruncateError) {

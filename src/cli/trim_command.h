@@ -1,0 +1,45 @@
+#pragma once
+
+// `vestrak-cli trim`: writes what the window's save writes, for the same
+// selection and options, for any number of files.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace vestrak::cli {
+
+struct TrimOptions {
+  std::optional<long long> begin_frames, end_frames;
+  std::optional<std::string> begin_time, end_time;  // [[H:]MM:]SS
+  bool auto_silence = false;
+  bool drop_tag = false;
+  bool no_crc_fix = false;
+  bool no_preserve_date = false;
+  std::optional<std::string> output;      // -o OUT: one input only
+  std::optional<std::string> output_dir;  // --output-dir DIR: each keeps its file name
+  bool in_place = false;
+  bool overwrite = false;  // replace an existing destination
+  std::vector<std::string> files;
+};
+
+// Registers the "trim" subcommand, filling `options` when it is parsed.
+CLI::App* AddTrimCommand(CLI::App& app, TrimOptions& options);
+
+// Seconds from "[[H:]MM:]SS"; empty when the text is not such a time or lies
+// beyond 9:59:59, the most the time entries take.
+std::optional<long> ParseTimeText(const std::string& text);
+
+// Checks the combination of options; returns the usage error, or empty.
+std::string TrimUsageError(const TrimOptions& options);
+
+// Trims every file, a line per file on `out`, each failure on `err`.
+// Returns 0, or 1 when any file failed.
+int RunTrim(const TrimOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace vestrak::cli
