@@ -167,26 +167,31 @@ void TCustomPanelMultiSpin::PlaceInClientArea(QWidget* child, int left, int top,
 // TTimeSpin
 
 TTimeSpin::TTimeSpin(QWidget* parent) : TCustomPanelMultiSpin(parent) {
+  // The layout is drawn for the window font; a form cannot change it.
+  setFont(WindowFont());
+
+  // Tab order inside the control: seconds, minutes, hours; the spin button
+  // is no tab stop. The focus chain follows creation (QWidget::setTabOrder
+  // cannot move a widget that precedes its new neighbour in Qt 6.4), so the
+  // fields are created in that order and linked to their next-larger field
+  // afterwards.
+  SecondsField = new TCustomEditMultiSpin(this, 59, kSecondsLeft, nullptr);
+  MinutesField = new TCustomEditMultiSpin(this, 59, kMinutesLeft, nullptr);
   HoursField = new TCustomEditMultiSpin(this, 99, kHoursLeft, nullptr);
-  MinutesField = new TCustomEditMultiSpin(this, 59, kMinutesLeft, HoursField);
-  SecondsField = new TCustomEditMultiSpin(this, 59, kSecondsLeft, MinutesField);
+  SecondsField->NextField = MinutesField;
+  MinutesField->NextField = HoursField;
   HoursField->setObjectName(QStringLiteral("HoursField"));
   MinutesField->setObjectName(QStringLiteral("MinutesField"));
   SecondsField->setObjectName(QStringLiteral("SecondsField"));
-
-  // Tab order inside the control: seconds, minutes, hours. The control
-  // itself hands the focus to the seconds.
-  setTabOrder(SecondsField, MinutesField);
-  setTabOrder(MinutesField, HoursField);
+  // The control itself hands the focus to its seconds.
   setFocusProxy(SecondsField);
 
   FirstColon = new QLabel(QStringLiteral(":"), this);
   SecondColon = new QLabel(QStringLiteral(":"), this);
   // The colons size themselves to their text.
-  FirstColon->adjustSize();
-  PlaceInClientArea(FirstColon, kFirstColonLeft, kRowTop, FirstColon->width(), kFieldSize);
-  SecondColon->adjustSize();
-  PlaceInClientArea(SecondColon, kSecondColonLeft, kRowTop, SecondColon->width(), kFieldSize);
+  const int colon_width = FirstColon->fontMetrics().horizontalAdvance(QLatin1Char(':'));
+  PlaceInClientArea(FirstColon, kFirstColonLeft, kRowTop, colon_width, kFieldSize);
+  PlaceInClientArea(SecondColon, kSecondColonLeft, kRowTop, colon_width, kFieldSize);
 }
 
 TTimeSpin::~TTimeSpin() {
