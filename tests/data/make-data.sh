@@ -32,8 +32,19 @@ lame=(lame --quiet --nohist)
 twolame --quiet -b 128 "$tmp/44k.wav" "$here/twolame-l2.mp2"
 twolame --quiet -b 96 -p "$tmp/48k.wav" "$here/twolame-l2-crc.mp2"
 
-# The sample for scripts/run: a longer piece with an ID3v1 tag.
+# The sample for scripts/run: a longer piece with an ID3v1 tag, and a second
+# of digitally silent frames at each end (header, zero side information and
+# zero payload), as editors insert them, so that "Auto" has work to do.
 tone 6.0 44100 "$tmp/sample.wav"
-"${lame[@]}" -b 128 --id3v1-only --tt "Two tones" --ta "Vestrak" --tl "Samples" --ty 2026 \
-  --tc "Made with lame" --tg "Ambient" "$tmp/sample.wav" "$here/../../samples/sample.mp3"
+"${lame[@]}" -b 128 -t --id3v1-only --tt "Two tones" --ta "Vestrak" --tl "Samples" --ty 2026 \
+  --tc "Made with lame" --tg "Ambient" "$tmp/sample.wav" "$tmp/sample.mp3"
+python3 - "$tmp/sample.mp3" "$here/../../samples/sample.mp3" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+audio, tag = data[:-128], data[-128:]
+header = bytearray(audio[:4])
+header[2] &= ~0x02                               # no padding: 417 bytes at 128 kbit/s
+silent = bytes(header) + bytes(417 - 4)
+open(sys.argv[2], 'wb').write(silent * 38 + audio + silent * 38 + tag)
+PY
 ls -l "$here"/*.mp? "$here/../../samples/sample.mp3"
