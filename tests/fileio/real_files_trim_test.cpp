@@ -24,7 +24,9 @@ std::string RunAndRead(const std::string& command) {
   return output;
 }
 
-bool HaveFfmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") == 0; }
+bool HaveFfmpeg() {
+  return std::system("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") == 0;
+}
 
 class Hooks final : public SaveHooks {
  public:
@@ -57,7 +59,8 @@ TEST_P(RealFileTrim, OutputDecodesCleanlyWithTheKeptFrames) {
 
   EXPECT_EQ(RunAndRead("ffmpeg -v error -i '" + request.Destination + "' -f null -"), "");
   EXPECT_EQ(RunAndRead("ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of "
-                       "csv=p=0 '" + request.Destination + "'"),
+                       "csv=p=0 '" +
+                       request.Destination + "'"),
             std::to_string(report.Frames.FrameCount - kBegin - kEnd) + "\n");
 
   // In place gives the very same bytes.

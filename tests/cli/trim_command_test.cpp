@@ -1,0 +1,203 @@
+// vestrak-cli trim as a user runs it: exit status, standard output, standard
+// error and the files left behind, checked together.
+
+#include "cli/trim_command.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "support/frame_builder.h"
+#include "support/temp_dir.h"
+
+namespace vestrak {
+namespace {
+
+using testing::Bytes;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  const Bytes bytes = testing::ReadFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+class TrimCommand : public ::testing::Test {
+ protected:
+  Result Run(const std::string& arguments) {
+    const std::string out = dir.File(".stdout"), err = dir.File(".stderr");
+    const std::string command = "cd '" + dir.path().string() + "' && '" VESTRAK_CLI_PATH "' trim " +
+                                arguments + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+  }
+
+  // Junk, 60 distinct frames, junk, a tag.
+  void SetUp() override {
+    for (std::uint32_t i = 0; i < 60; ++i) {
+      testing::FrameSpec spec;
+      spec.seed = i + 1;
+      frames.push_back(testing::MakeFrame(spec));
+    }
+    Bytes source = testing::Junk(100);
+    for (const Bytes& f : frames) testing::Append(source, f);
+    testing::Append(source, testing::Junk(30));
+    testing::Append(source, tag);
+    testing::WriteFile(dir.File("song.mp3"), source);
+    source_bytes = source;
+  }
+
+  Bytes Kept(std::size_t begin, std::size_t end, bool with_tag = true) const {
+    Bytes out;
+    for (std::size_t i = begin; i < frames.size() - end; ++i) testing::Append(out, frames[i]);
+    if (with_tag) testing::Append(out, tag);
+    return out;
+  }
+
+  testing::TempDir dir;
+  std::vector<Bytes> frames;
+  Bytes tag = testing::Id3v1("Song");
+  Bytes source_bytes;
+};
+
+TEST_F(TrimCommand, UsageErrorsWriteNothing) {
+  const char* const rows[] = {
+      "--begin 1 --begin-time 3 -o out.mp3 song.mp3",
+      "--end 1 --end-time 3 -o out.mp3 song.mp3",
+      "--auto --end 2 -o out.mp3 song.mp3",
+      "song.mp3",
+      "-o out.mp3 --in-place song.mp3",
+      "-o out.mp3 song.mp3 song.mp3",
+      "--begin-time 1:75 -o out.mp3 song.mp3",
+      "--begin-time 10:00:00 -o out.mp3 song.mp3",
+      "--begin -3 -o out.mp3 song.mp3",
+      "--begin x -o out.mp3 song.mp3",
+      "--no-such-option -o out.mp3 song.mp3",
+  };
+  for (const char* arguments : rows) {
+    const Result r = Run(arguments);
+    EXPECT_EQ(r.status, 2) << arguments;
+    EXPECT_EQ(r.out, "") << arguments;
+    EXPECT_NE(r.err, "") << arguments;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.mp3"))) << arguments;
+  }
+  EXPECT_EQ(testing::ReadFile(dir.File("song.mp3")), source_bytes);
+}
+
+TEST_F(TrimCommand, WritesTheSelection) {
+  Result r = Run("--begin 2 --end 3 -o out.mp3 song.mp3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testing::ReadFile(dir.File("out.mp3")), Kept(2, 3));
+  EXPECT_EQ(r.out,
+            "song.mp3 -> out.mp3: cut 2 frames (0.05s) at the start and 3 frames (0.08s) at the "
+            "end; new length 0:01; " +
+                std::to_string(source_bytes.size() - Kept(2, 3).size()) + " bytes saved\n");
+
+  // One second rounds up to 39 frames; the tag can go.
+  r = Run("--begin-time 0:01 --drop-tag -o cut.mp3 song.mp3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing::ReadFile(dir.File("cut.mp3")), Kept(39, 0, false));
+
+  // More than the stream holds: the end gives way, nothing is left.
+  r = Run("--begin 50 --end 50 -o all.mp3 song.mp3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing::ReadFile(dir.File("all.mp3")), tag);
+}
+
+TEST_F(TrimCommand, NeverOverwritesBySurprise) {
+  testing::WriteFile(dir.File("out.mp3"), testing::Junk(10));
+  Result r = Run("-o out.mp3 song.mp3");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "song.mp3: Not written: out.mp3 exists already (--overwrite replaces it)\n");
+  EXPECT_EQ(testing::ReadFile(dir.File("out.mp3")), testing::Junk(10));
+  r = Run("--overwrite -o out.mp3 song.mp3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing::ReadFile(dir.File("out.mp3")), Kept(0, 0));
+
+  // The source itself, by any path.
+  for (const char* arguments :
+       {"--overwrite -o ./song.mp3 song.mp3", "--overwrite --output-dir . song.mp3"}) {
+    r = Run(arguments);
+    EXPECT_EQ(r.status, 1) << arguments;
+    EXPECT_EQ(r.err, "song.mp3: Can't save to source file.\n") << arguments;
+  }
+  EXPECT_EQ(testing::ReadFile(dir.File("song.mp3")), source_bytes);
+}
+
+TEST_F(TrimCommand, SeveralFilesGoOnAfterAFailure) {
+  std::filesystem::create_directories(dir.File("a"));
+  std::filesystem::create_directories(dir.File("b"));
+  std::filesystem::create_directories(dir.File("out"));
+  std::filesystem::copy_file(dir.File("song.mp3"), dir.File("a/song.mp3"));
+  std::filesystem::copy_file(dir.File("song.mp3"), dir.File("b/song.mp3"));
+  const Result r = Run("--end 1 --output-dir out missing.mp3 a/song.mp3 b/song.mp3 song.mp3");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("missing.mp3: Failed to open the file\nNo such file or directory.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(
+      r.err.find("b/song.mp3: Not written: out/song.mp3 is the output of a/song.mp3 already.\n"),
+      std::string::npos)
+      << r.err;
+  EXPECT_NE(
+      r.err.find("song.mp3: Not written: out/song.mp3 is the output of a/song.mp3 already.\n"),
+      std::string::npos);
+  EXPECT_EQ(testing::ReadFile(dir.File("out/song.mp3")), Kept(0, 1));
+  EXPECT_NE(r.out.find("a/song.mp3 -> out/song.mp3"), std::string::npos);
+}
+
+TEST_F(TrimCommand, InPlaceKeepsTheDateUnlessAsked) {
+  const std::string path = dir.File("song.mp3");
+  const timespec old_times[2] = {{0, UTIME_OMIT}, {1100000000, 42}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+  Result r = Run("--begin 1 --in-place song.mp3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing::ReadFile(path), Kept(1, 0));
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  EXPECT_EQ(status.st_mtim.tv_sec, 1100000000);
+  EXPECT_EQ(status.st_mtim.tv_nsec, 42);
+
+  r = Run("--in-place song.mp3");  // nothing left to clean
+  EXPECT_EQ(r.out, "song.mp3: nothing to cut or clean, left as it is\n");
+
+  r = Run("--begin 1 --no-preserve-date --in-place song.mp3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ::stat(path.c_str(), &status);
+  EXPECT_GT(status.st_mtim.tv_sec, 1100000000);
+}
+
+TEST_F(TrimCommand, AutoCutsTheSilentEnds) {
+  testing::FrameSpec silent;
+  silent.payload = testing::Payload::kZeros;
+  Bytes source = testing::MakeFrames(silent, 20);
+  for (const Bytes& f : frames) testing::Append(source, f);
+  testing::Append(source, testing::MakeFrames(silent, 15));
+  testing::WriteFile(dir.File("quiet.mp3"), source);
+  const Result r = Run("--auto -o out.mp3 quiet.mp3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing::ReadFile(dir.File("out.mp3")), Kept(0, 0, false));
+}
+
+TEST(TimeText, Forms) {
+  EXPECT_EQ(cli::ParseTimeText("0"), 0);
+  EXPECT_EQ(cli::ParseTimeText("90"), 90);
+  EXPECT_EQ(cli::ParseTimeText("1:30"), 90);
+  EXPECT_EQ(cli::ParseTimeText("1:02:03"), 3723);
+  EXPECT_EQ(cli::ParseTimeText("9:59:59"), 35999);
+  for (const char* bad :
+       {"", ":", "1:", ":5", "1:60", "1:2:3:4", "10:00:00", "1.5", "-1", " 1", "1e3"}) {
+    EXPECT_EQ(cli::ParseTimeText(bad), std::nullopt) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace vestrak
