@@ -126,11 +126,8 @@ void AnalyseFile(const std::uint8_t* data, std::uint32_t size, ScanProgress& pro
   }
 }
 
-void AnalysePath(const std::string& path, ScanProgress& progress, AnalysisReport& report) {
-  MappedFile file = MapFile(path, MapAccess::kReadOnly);
-  const std::uint8_t* data = file.data();
-  std::uint32_t size = file.size();
-  report.Source = file.stamp();
+void AnalyseData(const std::uint8_t* data, std::uint32_t size, ScanProgress& progress,
+                 AnalysisReport& report) {
   report.FileSize = size;
   report.Id3Tag = {};
   DetectRiffHeader(data, size, report);
@@ -139,6 +136,12 @@ void AnalysePath(const std::string& path, ScanProgress& progress, AnalysisReport
   AnalyseFile(data, size, progress, report);
   report.DurationSeconds = static_cast<std::int32_t>(
       FramesToSeconds(report.Stream, static_cast<std::uint32_t>(report.Frames.FrameCount)));
+}
+
+void AnalysePath(const std::string& path, ScanProgress& progress, AnalysisReport& report) {
+  MappedFile file = MapFile(path, MapAccess::kReadOnly);
+  report.Source = file.stamp();
+  AnalyseData(file.data(), file.size(), progress, report);
   file.Release();
 }
 

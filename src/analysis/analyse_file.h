@@ -42,6 +42,11 @@ std::uint32_t MeasureId3v2Tags(const std::uint8_t* data, std::uint32_t size);
 void AnalyseFile(const std::uint8_t* data, std::uint32_t size, ScanProgress& progress,
                  AnalysisReport& report);
 
+// The open sequence on a file already in memory: FileSize, the RIFF test, the
+// ID3v1 tag, the ID3v2 tags, AnalyseFile and DurationSeconds.
+void AnalyseData(const std::uint8_t* data, std::uint32_t size, ScanProgress& progress,
+                 AnalysisReport& report);
+
 // The whole analysis of the file at `path`: maps it read-only, records its
 // size and stamp, sets the wrappers and tags apart, analyses it and works out
 // DurationSeconds; the mapping is released on every path. The report's frame
