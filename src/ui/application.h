@@ -41,6 +41,10 @@ void RunHandler(Handler&& handler) {
 
 // The application object. Any exception that leaves an event handler is
 // caught here and shown in the error box; the event loop then goes on.
+// This is the last resort: Qt's own frames between here and the handler
+// are built without exception support and are not unwound cleanly (a
+// failing key or mouse handler leaks a guard), so handlers of ours catch
+// at their own edge with RunHandler.
 class TApplication : public QApplication {
   Q_OBJECT
 

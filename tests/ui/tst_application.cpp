@@ -107,14 +107,19 @@ void TestApplication::exceptionLeavingAnEventHandlerIsShownAndLoopGoesOn() {
   QCOMPARE(watcher.boxes().front().text, QStringLiteral("Error writing file!"));
   QCOMPARE(target.counted, 2);
 
-  // A key handler of a widget fails the same way.
-  class FailingKeys : public QWidget {
+  // So does a handler of a widget. (A custom event: Qt's key and mouse
+  // dispatch keeps guards in frames that an exception does not unwind
+  // cleanly, which is why our handlers catch at their own edge with
+  // RunHandler and this is the last resort.)
+  class FailingWidget : public QWidget {
    protected:
-    void keyPressEvent(QKeyEvent*) override {
-      throw std::runtime_error("Can't save to source file");
+    bool event(QEvent* e) override {
+      if (e->type() == Failing::kThrowStd) throw std::runtime_error("Can't save to source file");
+      return QWidget::event(e);
     }
   } widget;
-  QTest::keyClick(&widget, Qt::Key_A);
+  QEvent event(Failing::kThrowStd);
+  QCoreApplication::sendEvent(&widget, &event);
   QCOMPARE(watcher.boxes().size(), 2);
   QCOMPARE(watcher.boxes().back().text, QStringLiteral("Can't save to source file."));
 }
