@@ -1,0 +1,207 @@
+// vestrak-cli info as a user runs it: exit status, standard output and
+// standard error checked together, against short golden texts.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/frame_builder.h"
+#include "support/temp_dir.h"
+
+namespace vestrak {
+namespace {
+
+using testing::Bytes;
+using testing::FrameSpec;
+using testing::Payload;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  const Bytes bytes = testing::ReadFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string Golden(const std::string& name) {
+  return Slurp(std::string(VESTRAK_CLI_GOLDEN_DIR) + "/" + name);
+}
+
+// ID3v2 tag, three silent frames, 40 frames of sound, two silent frames of
+// 0xFF, an ID3v1 tag whose fields need trimming, a code-page conversion and
+// a control character kept off the terminal.
+Bytes Song() {
+  FrameSpec quiet;
+  quiet.payload = Payload::kZeros;
+  FrameSpec ones = quiet;
+  ones.payload = Payload::kOnes;
+  FrameSpec sound;
+  sound.main_data_begin = 120;  // the first audible frame borrows: one silent frame stays
+  Bytes out = testing::Join(
+      {testing::Id3v2(200, 3), testing::MakeFrames(quiet, 3), testing::MakeFrame(sound)});
+  sound.main_data_begin = 0;
+  testing::Append(out, testing::MakeFrames(sound, 39));
+  testing::Append(out, testing::MakeFrames(ones, 2));
+  testing::Append(
+      out, testing::Id3v1("  Two tones", "Art\xE9ste", "Samples", "1999", "Line\x1b[2Jend", 17, 3));
+  return out;
+}
+
+class InfoCommand : public ::testing::Test {
+ protected:
+  Result Run(const std::string& arguments) {
+    const std::string out = dir.File(".stdout"), err = dir.File(".stderr");
+    const std::string command = "cd '" + dir.path().string() + "' && '" VESTRAK_CLI_PATH "' " +
+                                arguments + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+  }
+  void SetUp() override { testing::WriteFile(dir.File("song.mp3"), Song()); }
+
+  testing::TempDir dir;
+};
+
+TEST_F(InfoCommand, TextAsTheWindowShowsIt) {
+  const Result r = Run("info song.mp3");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, Golden("info-song.txt"));
+}
+
+TEST_F(InfoCommand, JsonKeysAndValues) {
+  const Result r = Run("info --json song.mp3");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, Golden("info-song.json"));
+}
+
+TEST_F(InfoCommand, FailedFileDoesNotStopTheOthers) {
+  testing::WriteFile(dir.File("notes.txt"), testing::Text("Nothing but words.\n"));
+  const std::string expected_err =
+      "missing.mp3: Failed to open the file\nNo such file or directory.\n"
+      "notes.txt: Failed to find a valid MPEG header - this is not an MPEG file!\n";
+
+  const Result text = Run("info missing.mp3 song.mp3 notes.txt");
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err, expected_err);
+  EXPECT_EQ(text.out, Golden("info-song.txt"));
+
+  const Result json = Run("info --json missing.mp3 song.mp3 notes.txt");
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, expected_err);
+  const nlohmann::json all = nlohmann::json::parse(json.out);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0],
+            (nlohmann::json{{"file", "missing.mp3"},
+                            {"error", "Failed to open the file\nNo such file or directory"}}));
+  EXPECT_EQ(all[1], nlohmann::json::parse(Golden("info-song.json"))[0]);
+  EXPECT_EQ(all[2]["error"], "Failed to find a valid MPEG header - this is not an MPEG file!");
+}
+
+TEST_F(InfoCommand, EveryFileFailing) {
+  const Result r = Run("info --json missing.mp3");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(nlohmann::json::parse(r.out).size(), 1u);
+}
+
+struct UsageRow {
+  const char* name;
+  const char* arguments;
+};
+void PrintTo(const UsageRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class InfoUsage : public InfoCommand, public ::testing::WithParamInterface<UsageRow> {};
+
+TEST_P(InfoUsage, ExitTwoAndNothingOnStandardOutput) {
+  const Result r = Run(GetParam().arguments);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InfoUsage,
+                         ::testing::Values(UsageRow{"NoCommand", ""}, UsageRow{"NoFile", "info"},
+                                           UsageRow{"NoFileJson", "info --json"},
+                                           UsageRow{"UnknownOption", "info --bogus song.mp3"},
+                                           UsageRow{"UnknownCommand", "show song.mp3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InfoCommand, HelpIsNoError) {
+  const Result r = Run("info --help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--json"), std::string::npos);
+}
+
+// ---- real encoder files against ffprobe ---------------------------------------
+
+bool HaveFfprobe() {
+  return std::system("ffprobe -version >/dev/null 2>&1") == 0;
+}
+
+struct Probe {
+  long long packets = -1;
+  double duration = -1;
+};
+
+Probe FfprobeStream(const std::string& path) {
+  const std::string command =
+      "ffprobe -v error -count_packets -select_streams a:0 -show_entries "
+      "stream=nb_read_packets,duration -of json '" +
+      path + "'";
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    pclose(pipe);
+  }
+  const nlohmann::json stream = nlohmann::json::parse(text)["streams"][0];
+  return {std::stoll(stream["nb_read_packets"].get<std::string>()),
+          std::stod(stream["duration"].get<std::string>())};
+}
+
+class RealFileInfo : public InfoCommand, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealFileInfo, FramesAndDurationAgreeWithFfprobe) {
+  if (!HaveFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+  const std::string path = std::string(VESTRAK_TEST_DATA_DIR) + "/../../" + GetParam();
+  const Result r = Run("info --json '" + path + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json info = nlohmann::json::parse(r.out)[0];
+  const Probe probe = FfprobeStream(path);
+  EXPECT_EQ(info["frames"].get<long long>(), probe.packets);
+  // Without an information frame ffprobe estimates the duration from the
+  // bitrate, so it may differ by part of a frame.
+  const double frame_seconds = (info["layer"] == "I"                               ? 384.0
+                                : info["layer"] == "III" && info["version"] != "1" ? 576.0
+                                                                                   : 1152.0) /
+                               info["sample_rate"].get<double>();
+  EXPECT_NEAR(info["duration_seconds"].get<double>(), probe.duration, frame_seconds);
+  EXPECT_EQ(info["missing_headers"], 0);
+  EXPECT_EQ(info["bad_crcs"], 0);
+  EXPECT_EQ(info["first_frame_missing"], false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RealFileInfo,
+                         ::testing::Values("tests/data/lame-cbr128.mp3", "tests/data/lame-vbr.mp3",
+                                           "tests/data/lame-crc.mp3", "tests/data/lame-mpeg2.mp3",
+                                           "tests/data/lame-mpeg25.mp3",
+                                           "tests/data/twolame-l2.mp2",
+                                           "tests/data/twolame-l2-crc.mp2", "samples/sample.mp3"),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace vestrak
