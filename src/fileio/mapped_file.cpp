@@ -49,8 +49,8 @@ const MappingCalls& SystemMappingCalls() {
       [](const char* path, int flags) { return ::open(path, flags); },
       [](int fd, int operation) { return ::flock(fd, operation); },
       [](int fd, struct stat* status) { return ::fstat(fd, status); },
-      [](std::size_t length, int protection, int fd) {
-        return ::mmap(nullptr, length, protection, MAP_SHARED, fd, 0);
+      [](std::size_t length, int protection, int flags, int fd) {
+        return ::mmap(nullptr, length, protection, flags, fd, 0);
       },
       [](void* address, std::size_t length) { return ::munmap(address, length); },
       [](int fd) { return ::close(fd); },
@@ -104,10 +104,10 @@ MappedFile MapFile(const std::string& path, MapAccess access, const MappingCalls
 
   // O_NONBLOCK keeps a FIFO from hanging the open; it changes nothing for
   // the regular files that get past the type test below.
-  const int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const int open_flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
   do {
-    fd = calls.Open(path.c_str(), flags);
+    fd = calls.Open(path.c_str(), open_flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) RaiseSystemError(open_text, errno);
   DescriptorGuard guard(fd, calls);
@@ -131,7 +131,10 @@ MappedFile MapFile(const std::string& path, MapAccess access, const MappingCalls
   if (length == 0) RaiseSystemError(kCreateMappingFailedText, EINVAL);
 
   const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-  void* view = calls.Mmap(static_cast<std::size_t>(length), protection, fd);
+  // A read-only view is read from end to end at once, so its pages are
+  // entered in one go rather than one fault at a time.
+  const int map_flags = writable ? MAP_SHARED : MAP_SHARED | MAP_POPULATE;
+  void* view = calls.Mmap(static_cast<std::size_t>(length), protection, map_flags, fd);
   if (view == MAP_FAILED) RaiseSystemError(kMapViewFailedText, errno);
 
   MappedFile mapped;

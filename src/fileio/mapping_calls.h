@@ -18,7 +18,7 @@ struct MappingCalls {
   std::function<int(const char* path, int flags)> Open;
   std::function<int(int fd, int operation)> Flock;
   std::function<int(int fd, struct stat* status)> Fstat;
-  std::function<void*(std::size_t length, int protection, int fd)> Mmap;  // MAP_SHARED, offset 0
+  std::function<void*(std::size_t length, int protection, int flags, int fd)> Mmap;  // offset 0
   std::function<int(void* address, std::size_t length)> Munmap;
   std::function<int(int fd)> Close;
 };

@@ -202,9 +202,9 @@ struct CountingCalls {
       if (fail_fstat) return errno = EIO, -1;
       return real.Fstat(fd, status);
     };
-    calls.Mmap = [this, &real](std::size_t length, int protection, int fd) {
+    calls.Mmap = [this, &real](std::size_t length, int protection, int flags, int fd) {
       if (fail_mmap) return errno = ENOMEM, MAP_FAILED;
-      void* view = real.Mmap(length, protection, fd);
+      void* view = real.Mmap(length, protection, flags, fd);
       if (view != MAP_FAILED) mapped_lengths.push_back(length);
       return view;
     };
