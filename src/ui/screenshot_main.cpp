@@ -1,0 +1,98 @@
+// vestrak-screenshot-main: renders the main window and the advanced
+// information dialog to PNG files, for a look at them without a display.
+//
+//   vestrak-screenshot-main FILE DIR [ZOOM]
+//
+// FILE is opened as the user would open it. Each picture is also written
+// enlarged ZOOM times (default 3) pixel for pixel, as NAME-xZOOM.png.
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLocale>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTextStream>
+
+#include "ui/application.h"
+#include "ui/time_edit.h"
+#include "ui/unit_advanced_info.h"
+#include "ui/unit_main.h"
+
+using namespace vestrak::ui;
+
+namespace {
+
+bool Save(QWidget* widget, const QDir& dir, const QString& name, int zoom) {
+  QCoreApplication::processEvents();
+  const QImage image = widget->grab().toImage();
+  bool ok = true;
+  for (int scale : {1, zoom}) {
+    const QString path =
+        dir.filePath(scale == 1 ? name + QStringLiteral(".png")
+                                : QStringLiteral("%1-x%2.png").arg(name).arg(scale));
+    const QImage scaled = scale == 1 ? image
+                                     : image.scaled(image.size() * scale, Qt::IgnoreAspectRatio,
+                                                    Qt::FastTransformation);
+    if (!scaled.save(path)) {
+      QTextStream(stderr) << "cannot write " << path << "\n";
+      ok = false;
+    } else {
+      QTextStream(stdout) << path << "\n";
+    }
+    if (zoom <= 1) break;
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  QLocale::setDefault(QLocale::c());
+  const QStringList args = app.arguments();
+  if (args.size() < 3 || args.size() > 4) {
+    QTextStream(stderr) << "usage: vestrak-screenshot-main FILE DIR [ZOOM]\n";
+    return 2;
+  }
+  const QString file = args[1];
+  QDir dir(args[2]);
+  const int zoom = args.size() == 4 ? args[3].toInt() : 3;
+  if (!dir.mkpath(QStringLiteral("."))) {
+    QTextStream(stderr) << "cannot create " << args[2] << "\n";
+    return 1;
+  }
+
+  TFormMain form;
+  form.show();
+  bool ok = Save(&form, dir, QStringLiteral("main-no-file"), zoom);
+
+  RunHandler([&] { form.OpenFile(file); });
+  if (!form.MenuClose->isEnabled()) {
+    QTextStream(stderr) << "cannot open " << file << "\n";
+    return 1;
+  }
+  ok = Save(&form, dir, QStringLiteral("main-file-open"), zoom) && ok;
+
+  form.ButtonTrimSilenceClick();
+  ok = Save(&form, dir, QStringLiteral("main-auto"), zoom) && ok;
+  form.PageControlTrim->setCurrentWidget(form.TabSheetFrame);
+  ok = Save(&form, dir, QStringLiteral("main-auto-frames"), zoom) && ok;
+
+  TFormAdvancedInfo* info = form.FormAdvancedInfo;
+  info->show();
+  const struct {
+    QWidget* page;
+    const char* name;
+  } pages[] = {{info->TabSheetFrames, "advanced-frames"},
+               {info->TabSheetMisc, "advanced-errors"},
+               {info->TabSheetID3, "advanced-id3"}};
+  for (const auto& page : pages) {
+    info->PageControlInfo->setCurrentWidget(page.page);
+    ok = Save(info, dir, QString::fromLatin1(page.name), zoom) && ok;
+  }
+  info->hide();
+
+  form.MenuCloseClick();
+  ok = Save(&form, dir, QStringLiteral("main-closed"), zoom) && ok;
+  return ok ? 0 : 1;
+}
