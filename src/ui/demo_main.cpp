@@ -1,5 +1,5 @@
 // vestrak-ui-demo: the options dialog and the time entry on their own, for
-// a look at them without the main window.
+// a look at them without the main window; screenshots also show the about box.
 //
 //   vestrak-ui-demo                   shows them
 //   vestrak-ui-demo --screenshot DIR  renders them to PNG files in DIR
@@ -17,6 +17,7 @@
 #include "ui/application.h"
 #include "ui/spin_edit.h"
 #include "ui/time_edit.h"
+#include "ui/unit_about.h"
 #include "ui/unit_options.h"
 
 using namespace vestrak::ui;
@@ -97,6 +98,19 @@ int Screenshots(const QString& folder) {
     const QString name = QString::fromLatin1(page.name);
     ok = Save(options.grab(), dir, name + QStringLiteral(".png"), 1) && ok;
     ok = Save(options.grab(), dir, name + QStringLiteral("-x3.png"), 3) && ok;
+  }
+
+  // The about box as the "A&bout" command fills it, on both pages.
+  TFormAbout about;
+  FillAboutBox(about, QString::fromLatin1(kApplicationTitle));
+  about.show();
+  for (QWidget* page : {about.TabSheetDisclaimer, about.TabSheetDescription}) {
+    about.PageControl->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    const QString name = page == about.TabSheetDescription ? QStringLiteral("about")
+                                                           : QStringLiteral("about-disclaimer");
+    ok = Save(about.grab(), dir, name + QStringLiteral(".png"), 1) && ok;
+    ok = Save(about.grab(), dir, name + QStringLiteral("-x3.png"), 3) && ok;
   }
 
   QWidget* panel = NewControlsPanel();
