@@ -1,0 +1,545 @@
+// The main window as a user meets it: start-up, opening real files, a failing
+// open, closing with Esc, the options and advanced information commands,
+// and the ways a file arrives besides the menu (command line, drop), with
+// commands kept out while an open runs.
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "error_box_watcher.h"
+#include "tst_main_window_support.h"
+#include "ui/application.h"
+#include "ui/unit_advanced_info.h"
+#include "ui/unit_options.h"
+
+using namespace vestrak::ui;
+using namespace main_window_test;
+using vestrak::testing::TempDir;
+
+namespace {
+
+QStringList MenuCaptions(const TFormMain& form) {
+  QStringList captions;
+  for (const QAction* action : form.menuBar()->actions()) captions << action->text();
+  return captions;
+}
+
+// The file commands and the information, as the two states set them.
+void VerifyNoFileState(const TFormMain& form) {
+  QVERIFY(form.MenuOpen->isEnabled());
+  for (const QAction* action : {form.MenuSave, form.MenuSaveAs, form.MenuClose})
+    QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+  for (const QAction* action : {form.MenuOptions, form.MenuAbout, form.MenuExit})
+    QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+  for (const QWidget* control : std::initializer_list<const QWidget*>{
+           form.EditName, form.EditProperties, form.EditLength, form.EditID3, form.EditCRC,
+           form.ButtonAdvancedInfo, form.LabelBegin, form.LabelEnd, form.TimeSpinBeginS,
+           form.TimeSpinEndS, form.SpinEditBeginF, form.SpinEditEndF, form.LabelBeginTime,
+           form.LabelEndTime, form.ButtonTrimSilence, form.LabelTimeRemain, form.LabelSpaceSaved})
+    QVERIFY2(!control->isEnabled(), control->metaObject()->className());
+  for (const QLineEdit* edit : {form.EditProperties, form.EditLength, form.EditID3, form.EditCRC})
+    QVERIFY(edit->text().isEmpty());
+  QVERIFY(form.SpinEditBeginF->text().isEmpty());
+  QVERIFY(form.SpinEditEndF->text().isEmpty());
+  QVERIFY(form.LabelBeginTime->text().isEmpty());
+  QVERIFY(form.LabelEndTime->text().isEmpty());
+}
+
+void VerifyFileOpenState(const TFormMain& form) {
+  QVERIFY(!form.MenuOpen->isEnabled());
+  for (const QAction* action : {form.MenuSave, form.MenuSaveAs, form.MenuClose, form.MenuOptions,
+                                form.MenuAbout, form.MenuExit})
+    QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+  for (const QWidget* control : std::initializer_list<const QWidget*>{
+           form.EditName, form.ButtonAdvancedInfo, form.TimeSpinBeginS, form.SpinEditBeginF,
+           form.ButtonTrimSilence, form.LabelTimeRemain, form.LabelSpaceSaved})
+    QVERIFY2(control->isEnabled(), control->metaObject()->className());
+}
+
+void SendDrop(TFormMain& form, const QList<QUrl>& urls, bool* entered = nullptr) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at = form.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  if (entered) *entered = enter.isAccepted();
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void startUp();
+  void captionsFitTheirControls();
+  void openRealFile_data();
+  void openRealFile();
+  void badCrcShowsBad();
+  void failingOpen_data();
+  void failingOpen();
+  void cancelledDialogChangesNothing();
+  void autoModeProposesAfterOpen();
+  void escapeClosesTheFileThenTheWindow();
+  void exitAsksNothing();
+  void optionsRefreshTheSaving();
+  void advancedInfoAlwaysOpensOnFrames();
+  void commandsWaitWhileAnOpenRuns();
+  void closingDuringAnOpenWaitsForIt();
+  void droppedFile();
+  void commandLine_data();
+  void commandLine();
+  void commandLineFileThatFails();
+};
+
+void TestMainWindow::init() {
+  QLocale::setDefault(QLocale::c());
+}
+
+void TestMainWindow::startUp() {
+  TFormMain form;
+  // The dialogs come with the window, the options loaded.
+  QVERIFY(form.FormAdvancedInfo);
+  QVERIFY(form.FormOptions);
+  QCOMPARE(form.FormOptions->Options.KeepId3Tag, 1);
+  QCOMPARE(form.windowTitle(), QStringLiteral("Vestrak"));
+  QCOMPARE(QApplication::applicationName(), QStringLiteral("Vestrak"));
+  QVERIFY(!form.windowIcon().isNull());
+
+  form.show();
+  QCOMPARE(form.centralWidget()->size(), QSize(321, 241));
+  QCOMPARE(MenuCaptions(form),
+           (QStringList{"&Open", "&Save!", "Save &As", "&Close", "O&ptions", "A&bout", "E&xit!"}));
+  for (const QAction* action : form.menuBar()->actions()) QVERIFY(!action->menu());
+  QCOMPARE(form.EditName->text(), QStringLiteral("- no file opened -"));
+  VerifyNoFileState(form);
+  // The savings labels keep their first texts, greyed.
+  QCOMPARE(form.LabelTimeRemain->text(), QStringLiteral("00:00"));
+  QCOMPARE(form.LabelSpaceSaved->text(), QStringLiteral("0.0KB"));
+  QCOMPARE(form.PageControlTrim->currentWidget(), form.TabSheetTime);
+
+  QCOMPARE(form.GroupBoxInfo->title(), QStringLiteral("Information:"));
+  QCOMPARE(form.GroupBoxTrim->title(), QStringLiteral("How much do you want to trim?"));
+  QCOMPARE(form.ButtonAdvancedInfo->text(), QStringLiteral("Ad&vanced info..."));
+  QCOMPARE(form.ButtonTrimSilence->text(), QStringLiteral("A&uto"));
+  QCOMPARE(form.ButtonTrimSilence->toolTip(), QStringLiteral("Auto-detects the digital silence"));
+  QCOMPARE(form.LabelTimeRemain->toolTip(), QStringLiteral("Duration of the track"));
+  QCOMPARE(form.LabelSpaceSaved->toolTip(),
+           QStringLiteral("Space that you are going to recover by saving the file"));
+  QCOMPARE(form.PageControlTrim->tabText(0), QStringLiteral("time"));
+  QCOMPARE(form.PageControlTrim->tabText(1), QStringLiteral("frame"));
+  QCOMPARE(form.SpinEditBeginF->maxLength(), 6);
+
+  QCOMPARE(form.OpenDialog->windowTitle(), QStringLiteral("Open an MP3 file"));
+  QCOMPARE(form.OpenDialog->nameFilters(),
+           (QStringList{"MP3 files (*.mp3)", "MP2 files (*.mp2)", "MPEG files (*.mpg *.mpeg)",
+                        "Any file (*)"}));
+  QCOMPARE(form.OpenDialog->selectedNameFilter(), QStringLiteral("MP3 files (*.mp3)"));
+  QCOMPARE(form.OpenDialog->fileMode(), QFileDialog::ExistingFile);
+  QCOMPARE(form.SaveDialog->nameFilters(), QStringList{"MP3 files (*.mp3)"});
+  QCOMPARE(form.SaveDialog->acceptMode(), QFileDialog::AcceptSave);
+}
+
+// Every caption and every value the window shows is readable in full.
+void TestMainWindow::captionsFitTheirControls() {
+  auto form = NewWindow();
+  for (const QLabel* label : form->findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || label->window() != form.get()) continue;
+    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+             qPrintable(label->text()));
+  }
+  for (const QPushButton* button : {form->ButtonAdvancedInfo, form->ButtonTrimSilence}) {
+    QString shown = button->text();
+    shown.remove(QLatin1Char('&'));
+    QVERIFY2(button->fontMetrics().horizontalAdvance(shown) + 4 <= button->width(),
+             qPrintable(shown));
+  }
+  // The longest texts the information fields take.
+  const struct {
+    QLineEdit* edit;
+    const char* text;
+  } fields[] = {
+      {form->EditProperties, "MPEG 2.5 layer III - 160kbps 12000Hz single-channel"},
+      {form->EditProperties, "MPEG 2.5 layer III - VBR+ 11025Hz dual-channel"},
+      {form->EditLength, "4:08"},
+      {form->EditID3, "yes"},
+      {form->EditCRC, "bad"},
+  };
+  for (const auto& field : fields) {
+    field.edit->setText(QString::fromLatin1(field.text));
+    const QRect room = field.edit->contentsRect().marginsRemoved(field.edit->textMargins());
+    QVERIFY2(field.edit->fontMetrics().horizontalAdvance(field.edit->text()) <= room.width() + 4,
+             field.text);
+  }
+  // All seven commands fit on the bar, none pushed into an overflow menu.
+  QMenuBar* bar = form->menuBar();
+  for (QAction* action : bar->actions())
+    QVERIFY2(bar->actionGeometry(action).right() < bar->width(), qPrintable(action->text()));
+}
+
+void TestMainWindow::openRealFile_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("length");
+  QTest::addColumn<QString>("id3");
+  QTest::addColumn<QString>("crc");
+  QTest::newRow("constant rate") << DataFile("lame-cbr128.mp3")
+                                 << "MPEG 1 layer III - 128kbps 44100Hz joint-stereo"
+                                 << "0:03"
+                                 << "no"
+                                 << "no";
+  QTest::newRow("variable rate with a Xing frame")
+      << DataFile("lame-vbr.mp3") << "MPEG 1 layer III - VBR+ 44100Hz joint-stereo"
+      << "0:03"
+      << "no"
+      << "no";
+  QTest::newRow("protected mono") << DataFile("lame-crc.mp3")
+                                  << "MPEG 1 layer III - 64kbps 48000Hz single-channel"
+                                  << "0:03"
+                                  << "no"
+                                  << "yes";
+  QTest::newRow("MPEG 2") << DataFile("lame-mpeg2.mp3")
+                          << "MPEG 2 layer III - 32kbps 16000Hz joint-stereo"
+                          << "0:03"
+                          << "no"
+                          << "no";
+  QTest::newRow("MPEG 2.5") << DataFile("lame-mpeg25.mp3")
+                            << "MPEG 2.5 layer III - 16kbps 8000Hz joint-stereo"
+                            << "0:03"
+                            << "no"
+                            << "no";
+  QTest::newRow("Layer II") << DataFile("twolame-l2.mp2")
+                            << "MPEG 1 layer II - 128kbps 44100Hz stereo"
+                            << "0:03"
+                            << "no"
+                            << "no";
+  QTest::newRow("tagged sample") << SampleFile()
+                                 << "MPEG 1 layer III - 128kbps 44100Hz joint-stereo"
+                                 << "0:09"
+                                 << "yes"
+                                 << "no";
+}
+
+void TestMainWindow::openRealFile() {
+  QFETCH(QString, file);
+  QFETCH(QString, type);
+  QFETCH(QString, length);
+  QFETCH(QString, id3);
+  QFETCH(QString, crc);
+  auto form = NewWindow();
+  ErrorBoxWatcher watcher;
+  OpenThroughMenu(*form, file);
+  QCOMPARE(watcher.boxes().size(), 0);
+  QVERIFY(!QApplication::overrideCursor());
+
+  QCOMPARE(form->EditName->text(), QFileInfo(file).fileName());
+  QCOMPARE(form->OpenedFileName(), QFileInfo(file).absoluteFilePath());
+  QCOMPARE(form->EditProperties->text(), type);
+  QCOMPARE(form->EditLength->text(), length);
+  QCOMPARE(form->EditID3->text(), id3);
+  QCOMPARE(form->EditCRC->text(), crc);
+  VerifyFileOpenState(*form);
+
+  // Every entry at zero, the remaining length that of the whole stream.
+  QCOMPARE(form->SpinEditBeginF->text(), QStringLiteral("0"));
+  QCOMPARE(form->SpinEditEndF->text(), QStringLiteral("0"));
+  QCOMPARE(form->TimeSpinBeginS->GetSeconds(), 0);
+  QCOMPARE(form->TimeSpinEndS->GetSeconds(), 0);
+  QCOMPARE(form->LabelBeginTime->text(), QStringLiteral("(0.00s)"));
+  QCOMPARE(form->LabelEndTime->text(), QStringLiteral("(0.00s)"));
+  QCOMPARE(form->LabelTimeRemain->text(), "(" + length + ")");
+  QCOMPARE(form->SpinEditBeginF->MaxValue(), form->Report.Frames.FrameCount);
+
+  // The progress bar stays full after the scan.
+  QCOMPARE(form->ProgressBar->value(), form->ProgressBar->maximum());
+  // The advanced information was filled from the same analysis.
+  QCOMPARE(form->FormAdvancedInfo->LabelNumberFH->text(),
+           QString::number(form->Report.Frames.FrameCount));
+}
+
+void TestMainWindow::badCrcShowsBad() {
+  TempDir dir;
+  vestrak::testing::FrameSpec spec;
+  spec.crc = vestrak::testing::CrcWord::kCorrect;
+  Bytes bytes = vestrak::testing::MakeFrames(spec, 40);
+  spec.crc = vestrak::testing::CrcWord::kWrong;
+  vestrak::testing::Append(bytes, vestrak::testing::MakeFrame(spec));
+  auto form = NewWindow();
+  OpenThroughMenu(*form, WriteFile(dir, "one-bad.mp3", bytes));
+  QCOMPARE(form->EditCRC->text(), QStringLiteral("bad"));
+}
+
+void TestMainWindow::failingOpen_data() {
+  QTest::addColumn<QByteArray>("contents");  // empty: no such file
+  QTest::addColumn<QString>("message");
+  QTest::newRow("text file") << QByteArray(5000, 'x')
+                             << "Failed to find a valid MPEG header - this is not an MPEG file!";
+  const Bytes ten = Frames(10);
+  QTest::newRow("ten frames are no stream")
+      << QByteArray(reinterpret_cast<const char*>(ten.data()), static_cast<qsizetype>(ten.size()))
+      << "Error analysing this file - probably not an MPEG file.";
+  QTest::newRow("no such file") << QByteArray()
+                                << "Failed to open the file\nNo such file or directory.";
+}
+
+void TestMainWindow::failingOpen() {
+  QFETCH(QByteArray, contents);
+  QFETCH(QString, message);
+  TempDir dir;
+  const QString path = QString::fromStdString(dir.File("song.mp3"));
+  if (!contents.isEmpty()) WriteFile(dir, "song.mp3", Bytes(contents.begin(), contents.end()));
+
+  auto form = NewWindow();
+  ErrorBoxWatcher watcher;
+  OpenThroughMenu(*form, path);
+  QCOMPARE(watcher.boxes().size(), 1);
+  QCOMPARE(watcher.boxes().front().caption, QStringLiteral("Vestrak"));
+  QCOMPARE(watcher.boxes().front().icon, QMessageBox::Critical);
+  QCOMPARE(watcher.boxes().front().text, message);
+  QVERIFY(!QApplication::overrideCursor());
+  // The name of the file that failed stays; nothing else is shown.
+  QCOMPARE(form->EditName->text(), QStringLiteral("song.mp3"));
+  QVERIFY(form->MenuOpen->isEnabled());
+  QVERIFY(!form->MenuClose->isEnabled());
+  QVERIFY(!form->SpinEditBeginF->isEnabled());
+  QVERIFY(form->EditProperties->text().isEmpty());
+
+  // A good file opens after it as usual.
+  OpenThroughMenu(*form, SampleFile());
+  QCOMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
+  QVERIFY(form->MenuClose->isEnabled());
+}
+
+void TestMainWindow::cancelledDialogChangesNothing() {
+  auto form = NewWindow();
+  form->FormOptions->Options.AutoMode = 1;
+  const auto shown = AnswerFileDialog(*form, QString());
+  ClickMenu(*form, form->MenuOpen);
+  QCOMPARE(*shown, 1);
+  QCOMPARE(form->EditName->text(), QStringLiteral("- no file opened -"));
+  VerifyNoFileState(*form);
+  QVERIFY(!QApplication::overrideCursor());
+  QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestMainWindow::autoModeProposesAfterOpen() {
+  auto form = NewWindow();
+  form->FormOptions->Options.AutoMode = 1;
+  OpenThroughMenu(*form, SampleFile());
+  QCOMPARE(form->SpinEditBeginF->text(), QStringLiteral("38"));
+  QCOMPARE(form->SpinEditEndF->text(), QStringLiteral("38"));
+  QCOMPARE(form->LabelBeginTime->text(), QStringLiteral("(0.99s)"));
+}
+
+void TestMainWindow::escapeClosesTheFileThenTheWindow() {
+  auto form = NewWindow();
+  OpenThroughMenu(*form, SampleFile());
+  QVERIFY(form->MenuClose->isEnabled());
+  // Esc reaches the window whichever control has the keyboard.
+  auto* field = form->TimeSpinBeginS->findChild<QLineEdit*>(QStringLiteral("SecondsField"));
+  QTest::keyClick(field, Qt::Key_Escape);
+  QVERIFY(form->isVisible());
+  QCOMPARE(form->EditName->text(), QString());
+  VerifyNoFileState(*form);
+  // The savings labels keep their last texts, greyed.
+  QCOMPARE(form->LabelTimeRemain->text(), QStringLiteral("(0:09)"));
+
+  QTest::keyClick(form->centralWidget(), Qt::Key_Escape);
+  QVERIFY(!form->isVisible());
+}
+
+void TestMainWindow::exitAsksNothing() {
+  auto form = NewWindow();
+  OpenThroughMenu(*form, SampleFile());
+  ErrorBoxWatcher watcher;
+  ClickMenu(*form, form->MenuExit);
+  QVERIFY(!form->isVisible());
+  QCOMPARE(watcher.boxes().size(), 0);
+}
+
+void TestMainWindow::optionsRefreshTheSaving() {
+  TempDir dir;
+  // 417 bytes of leading junk, 1000 frames and a tag.
+  const QString path =
+      WriteFile(dir, "tagged.mp3",
+                vestrak::testing::Join({vestrak::testing::Filled(417, 0), Frames(1000),
+                                        vestrak::testing::Id3v1("Title")}));
+  auto form = NewWindow();
+  OpenThroughMenu(*form, path);
+  QCOMPARE(form->ExpectedOutputSize, 1000u * 417u + 128u);
+  QCOMPARE(form->LabelSpaceSaved->text(), QStringLiteral("(0.4KB)"));
+
+  // Dropping the tag saves its 128 bytes too, as soon as the dialog closes.
+  WhileModal([](QWidget* dialog) {
+    auto* options = qobject_cast<TFormOptions*>(dialog);
+    QVERIFY(options);
+    options->PageControlOptions->setCurrentWidget(options->TabSheetID3);
+    QTest::mouseClick(options->CheckBoxID3, Qt::LeftButton);
+    QTest::mouseClick(options->ButtonOK, Qt::LeftButton);
+  });
+  ClickMenu(*form, form->MenuOptions);
+  QCOMPARE(form->FormOptions->Options.KeepId3Tag, 0);
+  QCOMPARE(form->ExpectedOutputSize, 1000u * 417u);
+  QCOMPARE(form->LabelSpaceSaved->text(), QStringLiteral("(0.5KB)"));
+
+  // Without a file the labels say there is nothing to save.
+  ClickMenu(*form, form->MenuClose);
+  WhileModal([](QWidget* dialog) { dialog->close(); });
+  ClickMenu(*form, form->MenuOptions);
+  QCOMPARE(form->LabelSpaceSaved->text(), QStringLiteral("(0KB)"));
+  QCOMPARE(form->LabelTimeRemain->text(), QStringLiteral("(00:00)"));
+  QCOMPARE(form->ExpectedOutputSize, 1000u * 417u);
+}
+
+void TestMainWindow::advancedInfoAlwaysOpensOnFrames() {
+  auto form = NewWindow();
+  OpenThroughMenu(*form, SampleFile());
+  TFormAdvancedInfo* info = form->FormAdvancedInfo;
+  for (int showing = 0; showing < 2; ++showing) {
+    bool on_frames = false;
+    WhileModal([info, &on_frames](QWidget* dialog) {
+      QCOMPARE(dialog, info);
+      on_frames = info->PageControlInfo->currentWidget() == info->TabSheetFrames;
+      // Leave it on another page; Ok closes it.
+      ShowPage(info->PageControlInfo, info->TabSheetID3);
+      QTest::mouseClick(info->ButtonOk, Qt::LeftButton);
+    });
+    QTest::mouseClick(form->ButtonAdvancedInfo, Qt::LeftButton);
+    QVERIFY(on_frames);
+    QVERIFY(!info->isVisible());
+  }
+}
+
+// The scan lets events through every 128 frames; the sample has 353. What a
+// user does at such a moment must not start a second open or touch the
+// analysis.
+void TestMainWindow::commandsWaitWhileAnOpenRuns() {
+  auto form = NewWindow();
+  const auto shown = AnswerFileDialog(*form, SampleFile());
+  bool ran = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    ran = true;
+    QVERIFY(form->OpenRunning());
+    QVERIFY(!form->MenuOpen->isEnabled());
+    QVERIFY(!form->MenuOptions->isEnabled());
+    QVERIFY(!form->MenuAbout->isEnabled());
+    QVERIFY(form->MenuExit->isEnabled());
+    ClickMenu(*form, form->MenuOpen);
+    bool entered = true;
+    SendDrop(*form, {QUrl::fromLocalFile(DataFile("lame-cbr128.mp3"))}, &entered);
+    QVERIFY(!entered);
+    RunHandler([&] { form->OpenFile(DataFile("lame-cbr128.mp3")); });
+  });
+  ClickMenu(*form, form->MenuOpen);
+  QVERIFY(ran);
+  QCoreApplication::processEvents();
+  QCOMPARE(*shown, 1);
+  QCOMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
+  QCOMPARE(form->Report.Frames.FrameCount, 353);
+  QVERIFY(!form->OpenRunning());
+  QVERIFY(!form->MenuOpen->isEnabled());
+  QVERIFY(form->MenuOptions->isEnabled());
+  QVERIFY(form->MenuAbout->isEnabled());
+}
+
+void TestMainWindow::closingDuringAnOpenWaitsForIt() {
+  auto form = NewWindow();
+  AnswerFileDialog(*form, SampleFile());
+  bool visible_after_escape = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    QTest::keyClick(form->centralWidget(), Qt::Key_Escape);
+    visible_after_escape = form->isVisible();
+  });
+  ClickMenu(*form, form->MenuOpen);
+  QVERIFY(visible_after_escape);
+  // The open ran to its end; the window closes right after.
+  QCOMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
+  QVERIFY(form->MenuClose->isEnabled());
+  QTRY_VERIFY(!form->isVisible());
+}
+
+void TestMainWindow::droppedFile() {
+  auto form = NewWindow();
+  bool entered = true;
+  SendDrop(*form, {QUrl::fromLocalFile(SampleFile()), QUrl::fromLocalFile(SampleFile())}, &entered);
+  QVERIFY(!entered);
+  SendDrop(*form, {QUrl(QStringLiteral("https://example.org/song.mp3"))}, &entered);
+  QVERIFY(!entered);
+
+  SendDrop(*form, {QUrl::fromLocalFile(SampleFile())}, &entered);
+  QVERIFY(entered);
+  QTRY_COMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
+  QVERIFY(form->MenuClose->isEnabled());
+
+  // With a file open, another one is turned away.
+  SendDrop(*form, {QUrl::fromLocalFile(DataFile("lame-cbr128.mp3"))}, &entered);
+  QVERIFY(!entered);
+  QCoreApplication::processEvents();
+  QCOMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
+}
+
+void TestMainWindow::commandLine_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<bool>("accepted");
+  QTest::addColumn<QString>("opened");
+  QTest::newRow("none") << QStringList{} << true << "- no file opened -";
+  QTest::newRow("one file") << QStringList{SampleFile()} << true << "sample.mp3";
+  QTest::newRow("after --") << QStringList{"--", SampleFile()} << true << "sample.mp3";
+  QTest::newRow("two files") << QStringList{SampleFile(), SampleFile()} << false
+                             << "- no file opened -";
+  QTest::newRow("an option") << QStringList{"--verbose", SampleFile()} << false
+                             << "- no file opened -";
+}
+
+void TestMainWindow::commandLine() {
+  QFETCH(QStringList, arguments);
+  QFETCH(bool, accepted);
+  QFETCH(QString, opened);
+  auto form = std::make_unique<TFormMain>();
+  QString error;
+  QCOMPARE(form->OpenFromArguments(arguments, error), accepted);
+  QCOMPARE(error.isEmpty(), accepted);
+  // The file opens once the window is up and the event loop runs.
+  form->show();
+  QTest::qWait(0);
+  QCOMPARE(form->EditName->text(), opened);
+}
+
+void TestMainWindow::commandLineFileThatFails() {
+  TempDir dir;
+  const QString path = WriteFile(dir, "notes.txt", Bytes(5000, 'x'));
+  auto form = std::make_unique<TFormMain>();
+  QString error;
+  QVERIFY(form->OpenFromArguments({path}, error));
+  form->show();
+  ErrorBoxWatcher watcher;
+  QTRY_COMPARE(watcher.boxes().size(), 1);
+  QCOMPARE(form->EditName->text(), QStringLiteral("notes.txt"));
+  VerifyNoFileState(*form);
+}
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  if (!home.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+  TApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  TestMainWindow test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_main_window.moc"
