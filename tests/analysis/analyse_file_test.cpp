@@ -12,6 +12,7 @@
 
 #include "fileio/mapped_file.h"
 #include "fileio/trim_exception.h"
+#include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
 
@@ -641,18 +642,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnalysePath, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   testing::TempDir dir;
   const std::string path = Written(dir, testing::MakeFrames(Mp3(), 20));
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  AnalysisReport report;
-  NullScanProgress progress;
-  try {
-    AnalysePath(path, progress, report);
-    ADD_FAILURE() << "no error";
-  } catch (const trimException& e) {
-    EXPECT_EQ(e.what(), "Failed to open the file\n" + SystemText(EACCES));
-  }
+  const std::string message = testing::AsOrdinaryUser(dir, [&]() -> std::string {
+    AnalysisReport report;
+    NullScanProgress progress;
+    try {
+      AnalysePath(path, progress, report);
+    } catch (const trimException& e) {
+      return e.what();
+    }
+    return "(no error)";
+  });
+  EXPECT_EQ(message, "Failed to open the file\n" + SystemText(EACCES));
 }
 
 TEST(AnalysePath, FileBeingCompacted) {

@@ -15,6 +15,7 @@
 #include "analysis/frame_scanner.h"
 #include "fileio/mapping_calls.h"
 #include "fileio/trim_exception.h"
+#include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
 
@@ -129,16 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"FifoReadOnly", Fifo, MapAccess::kReadOnly, kOpenText + SystemText(EINVAL)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MapFile, WriteProtectedFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes every file";
+TEST(MapFile, WriteProtectedAndUnreadableFiles) {
   testing::TempDir dir;
   const std::string path = dir.File("a.mp3");
   testing::WriteFile(path, testing::Junk(100));
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(MapError(path, MapAccess::kReadWrite), kDeniedText + SystemText(EACCES));
-  EXPECT_TRUE(MapFile(path, MapAccess::kReadOnly).mapped());
+  EXPECT_EQ(testing::AsOrdinaryUser(dir, [&] { return MapError(path, MapAccess::kReadWrite); }),
+            kDeniedText + SystemText(EACCES));
+  EXPECT_EQ(testing::AsOrdinaryUser(dir, [&] { return MapError(path, MapAccess::kReadOnly); }),
+            "(no error)");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  EXPECT_EQ(MapError(path, MapAccess::kReadOnly), kOpenText + SystemText(EACCES));
+  EXPECT_EQ(testing::AsOrdinaryUser(dir, [&] { return MapError(path, MapAccess::kReadOnly); }),
+            kOpenText + SystemText(EACCES));
 }
 
 TEST(MapFile, LocksKeepCompactingToOneProgram) {
