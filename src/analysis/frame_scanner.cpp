@@ -90,10 +90,14 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
   // Everything the walk measures depends only on the stream and the
   // bitrate index, so it is worked out once.
   std::array<std::uint32_t, 16> lengths{};
-  for (std::uint32_t index = 0; index < 16; ++index) lengths[index] = FrameLength(stream, index << 20);
+  for (std::uint32_t index = 0; index < 16; ++index)
+    lengths[index] = FrameLength(stream, index << 20);
   const std::uint32_t slot = MpegTables::SlotSizeTable[stream.LayerIndex];
-  const std::uint32_t side_info = MpegTables::SideInfoSizeTable[stream.VersionIndex][stream.ChannelMode];
+  const std::uint32_t side_info =
+      MpegTables::SideInfoSizeTable[stream.VersionIndex][stream.ChannelMode];
   const bool mpeg1 = stream.VersionIndex == kMpeg1;
+  // As many frames as the first one's length fits into the rest of the block.
+  table.Reserve((L - p) / lengths[BitrateIndexOf(H)] + 1);
 
   // The walk keeps its counters in locals: stores into the records may alias
   // anything, and the compiler would otherwise reload every output per frame.
@@ -164,6 +168,8 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
         stored_or |= stored;
         record.Crc = static_cast<std::uint16_t>((*crc >> 8) | (*crc << 8));
         if (stored != record.Crc) ++bad_crcs;
+      } else {
+        record.Crc = 0;
       }
     }
     const std::uint32_t h = 4 + c + side_info;
@@ -179,7 +185,8 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
       continue;
     }
 
-    record.Silent = IsUniformRegion(frame + h, s - h, 0x00) || IsUniformRegion(frame + h, s - h, 0xFF);
+    record.Silent =
+        IsUniformRegion(frame + h, s - h, 0x00) || IsUniformRegion(frame + h, s - h, 0xFF);
     const std::uint8_t* m = frame + 4 + c;
     record.MainDataBegin = mpeg1 ? static_cast<std::uint16_t>(m[0] * 2 + (m[1] >> 7)) : m[0];
     mask &= ~(w ^ stream.ReferenceHeader);

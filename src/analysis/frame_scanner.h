@@ -5,7 +5,10 @@
 // what is wrong with the stream on the way (missing headers, bad CRCs, an
 // incomplete last frame, header fields that change).
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -13,15 +16,37 @@
 
 namespace vestrak {
 
+// A plain record with no initialiser of its own, so that a table's unused
+// room is never written (and its pages never touched); `FrameRecord{}` is
+// all zero.
 struct FrameRecord {
-  std::uint32_t Offset = 0;  // first header byte: from the block start while
-                             // scanning, from the file start once accepted
-  std::uint16_t Size = 0;    // whole frame, padding slot included
-  bool Silent = false;       // every byte after HeaderLength is 0x00, or every one 0xFF
-  std::uint16_t Crc = 0;     // computed CRC of a protected frame, in file byte order:
-                             // its in-memory bytes belong at frame bytes 4 and 5
-  std::uint16_t HeaderLength = 0;   // 4 + 2 with a CRC word + Layer III side-info length
-  std::uint16_t MainDataBegin = 0;  // Layer III back-pointer into the bit reservoir
+  std::uint32_t Offset;         // first header byte: from the block start while
+                                // scanning, from the file start once accepted
+  std::uint16_t Size;           // whole frame, padding slot included
+  bool Silent;                  // every byte after HeaderLength is 0x00, or every one 0xFF
+  std::uint16_t Crc;            // computed CRC of a protected frame, in file byte order:
+                                // its in-memory bytes belong at frame bytes 4 and 5
+  std::uint16_t HeaderLength;   // 4 + 2 with a CRC word + Layer III side-info length
+  std::uint16_t MainDataBegin;  // Layer III back-pointer into the bit reservoir
+};
+static_assert(std::is_trivial_v<FrameRecord>);
+
+// Leaves new elements of trivial types uninitialised instead of zeroing them.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
 };
 
 // The frames of one stream in file order. The record just after the last
@@ -43,6 +68,14 @@ class FrameTable {
 
   std::int32_t MaxFrames() const { return max_frames_; }
 
+  // A growing table makes room for about `frames` frames at once, so that a
+  // long file is not copied from one doubling to the next.
+  void Reserve(std::uint64_t frames) {
+    if (!growing_ || frames + 1 <= records_.size()) return;
+    records_.resize(static_cast<std::size_t>(
+        std::min<std::uint64_t>(frames + 1, static_cast<std::uint64_t>(max_frames_) + 1)));
+  }
+
   // Makes room for the working record after frame `count`; false when the
   // table cannot hold another frame.
   bool ReserveWorkingRecord(std::int32_t count) {
@@ -61,7 +94,7 @@ class FrameTable {
         max_frames_(max_frames),
         growing_(growing) {}
 
-  std::vector<FrameRecord> records_;
+  std::vector<FrameRecord, DefaultInitAllocator<FrameRecord>> records_;
   std::int32_t max_frames_;
   bool growing_;
 };
