@@ -178,7 +178,11 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFont(WindowFont());
-  setWindowIcon(QIcon(QStringLiteral(":/vestrak/vestrak.png")));
+  QIcon icon;
+  for (const char* file :
+       {":/vestrak/vestrak-16.png", ":/vestrak/vestrak-32.png", ":/vestrak/vestrak.png"})
+    icon.addFile(QString::fromLatin1(file));
+  setWindowIcon(icon);
   move(121, 85);
   setAcceptDrops(true);
 
