@@ -273,11 +273,11 @@ void TestMainWindow::openRealFile() {
 
 void TestMainWindow::badCrcShowsBad() {
   TempDir dir;
-  vestrak::testing::FrameSpec spec;
-  spec.crc = vestrak::testing::CrcWord::kCorrect;
-  Bytes bytes = vestrak::testing::MakeFrames(spec, 40);
-  spec.crc = vestrak::testing::CrcWord::kWrong;
-  vestrak::testing::Append(bytes, vestrak::testing::MakeFrame(spec));
+  vestrak::testing::FrameSpec frame;
+  frame.crc = vestrak::testing::CrcWord::kCorrect;
+  Bytes bytes = vestrak::testing::MakeFrames(frame, 40);
+  frame.crc = vestrak::testing::CrcWord::kWrong;
+  vestrak::testing::Append(bytes, vestrak::testing::MakeFrame(frame));
   auto form = NewWindow();
   OpenThroughMenu(*form, WriteFile(dir, "one-bad.mp3", bytes));
   QCOMPARE(form->EditCRC->text(), QStringLiteral("bad"));

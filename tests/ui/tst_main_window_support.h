@@ -116,9 +116,9 @@ inline void WhileModal(std::function<void(QWidget*)> inside) {
 // bytes each, 1152 samples.
 inline Bytes Frames(int count,
                     vestrak::testing::Payload payload = vestrak::testing::Payload::kNoise) {
-  vestrak::testing::FrameSpec spec;
-  spec.payload = payload;
-  return vestrak::testing::MakeFrames(spec, count);
+  vestrak::testing::FrameSpec frame;
+  frame.payload = payload;
+  return vestrak::testing::MakeFrames(frame, count);
 }
 
 inline QString WriteFile(const vestrak::testing::TempDir& dir, const char* name,
