@@ -183,7 +183,7 @@ void FillAboutBox(TFormAbout& form, const QString& title) {
       form.LabelSoftType->height());
 
   for (const char* line : {
-           "Vestrak  is a Win9x/NT utility that cleans and trims MP3s.",
+           "Vestrak  is a Linux utility that cleans and trims MP3s.",
            "",
            "Cleaning is useful on most MP3s and reduces the file size. Trimming is useful on "
            "files that contain unwanted noises or sounds. Note that Vestrak works precisely on "

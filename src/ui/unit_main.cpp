@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,15 +25,19 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <climits>
 
 #include "analysis/analyse_file.h"
 #include "analysis/mpeg_header.h"
+#include "fileio/trim_exception.h"
+#include "fileio/trim_writer.h"
 #include "trim/selection.h"
 #include "trim/silence.h"
 #include "ui/application.h"
 #include "ui/spin_edit.h"
 #include "ui/time_edit.h"
+#include "ui/unit_about.h"
 #include "ui/unit_advanced_info.h"
 #include "ui/unit_options.h"
 #include "ui/wait_cursor.h"
@@ -187,6 +192,12 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
   setAcceptDrops(true);
 
   RunFileDialog = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+  AskYesNo = [this](const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  };
 
   // ---- menu bar: seven commands, no drop-down menus ----
   QMenuBar* bar = menuBar();
@@ -406,9 +417,112 @@ void TFormMain::Open(const QString& file_name) {
   UpdateDiskSpaceSavingDisplay();
 }
 
-void TFormMain::MenuSaveClick() {}
+namespace {
 
-void TFormMain::MenuSaveAsClick() {}
+// Lets the writer drive the window: the three file commands, the progress
+// bar, event handling and the final switch to the no-file state. The options
+// are read when the writer asks, so a change made during the save counts.
+class WindowSaveHooks final : public SaveHooks {
+ public:
+  explicit WindowSaveHooks(TFormMain& form) : form_(form) {}
+  void DisableSaveCommands() override {
+    form_.MenuSave->setEnabled(false);
+    form_.MenuSaveAs->setEnabled(false);
+    form_.MenuClose->setEnabled(false);
+  }
+  void ProgressReset(std::uint32_t maximum) override {
+    form_.ProgressBar->setRange(0, static_cast<int>(std::min<std::uint32_t>(maximum, INT_MAX)));
+    form_.ProgressBar->setValue(0);
+  }
+  void ProgressUpdate(std::uint32_t position) override {
+    form_.ProgressBar->setValue(static_cast<int>(std::min<std::uint32_t>(position, INT_MAX)));
+  }
+  void ProcessMessages() override { TApplication::ProcessMessages(); }
+  void EnterNoFileState() override { form_.SetFileControlsState(false); }
+  bool KeepId3Tag() override { return form_.FormOptions->Options.KeepId3Tag != 0; }
+  bool PreserveDates() override { return form_.FormOptions->Options.PreserveDates != 0; }
+
+ private:
+  TFormMain& form_;
+};
+
+// The proposed name of a new file: the extension (the last "." of the name)
+// becomes " - trimmed.mp3"; a name without one gets it appended.
+QString TrimmedName(const QString& name) {
+  const int slash = name.lastIndexOf(QLatin1Char('/'));
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString stem = dot > slash ? name.left(dot) : name;
+  return stem + QStringLiteral(" - trimmed.mp3");
+}
+
+std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+void TFormMain::MenuSaveClick() {
+  const QString source = OpenedFileName();
+  if (FormOptions->Options.AskBeforeOverwriting != 0) {
+    const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString question =
+        QStringLiteral("'") + name +
+        QStringLiteral(
+            "' is going to be updated.\nDo you want to continue?\n\nNote: to disable this warning "
+            "in the future, uncheck the option 'Ask before overwriting a file'.");
+    if (!AskYesNo(QStringLiteral("Warning"), question)) return;
+  }
+  WaitCursorGuard wait;
+  Save(source, false);
+}
+
+void TFormMain::MenuSaveAsClick() {
+  const QString source = OpenedFileName();
+  SaveDialog->setOption(QFileDialog::DontConfirmOverwrite,
+                        FormOptions->Options.AskBeforeOverwriting == 0);
+  // The dialog opens where the source lies, as it would after the open.
+  SaveDialog->setDirectory(QFileInfo(source).absolutePath());
+  SaveDialog->selectFile(TrimmedName(EditName->text()));
+  if (!RunFileDialog(*SaveDialog)) return;
+  const QStringList chosen = SaveDialog->selectedFiles();
+  if (chosen.isEmpty()) return;
+  // The same name, or the same file by another path (a link, "./"): writing
+  // it would destroy the source while it is being read.
+  if (chosen.front() == source || IsSameFile(LocalPath(source), LocalPath(chosen.front()))) {
+    throw trimException(kCantSaveToSourceMessage);
+  }
+  WaitCursorGuard wait;
+  Save(source, true);
+}
+
+void TFormMain::Save(const QString& source, bool to_new_file) {
+  SaveRequest request;
+  request.Source = LocalPath(source);
+  request.ToNewFile = to_new_file;
+  if (to_new_file) {
+    const QStringList chosen = SaveDialog->selectedFiles();
+    request.Destination = chosen.isEmpty() ? std::string() : LocalPath(chosen.front());
+  }
+  request.Begin = SpinEditBeginFValue();
+  request.End = SpinEditEndFValue();
+  request.ExpectedOutputSize = ExpectedOutputSize;
+  request.FixMissingCrc = FormOptions->Options.FixMissingCrc != 0;
+
+  // Closing the window waits for the save, as it waits for an open.
+  save_running_ = true;
+  struct Finish {
+    TFormMain* form;
+    ~Finish() {
+      form->save_running_ = false;
+      if (form->close_pending_) {
+        form->close_pending_ = false;
+        QTimer::singleShot(0, form, &QWidget::close);
+      }
+    }
+  } finish{this};
+  WindowSaveHooks hooks(*this);
+  SaveTrimmed(Report, request, hooks);
+}
 
 void TFormMain::MenuCloseClick() {
   SetFileControlsState(false);
@@ -421,7 +535,7 @@ void TFormMain::MenuOptionsClick() {
 }
 
 void TFormMain::MenuAboutClick() {
-  // wired to the About box
+  ShowAboutBox(this);
 }
 
 void TFormMain::MenuExitClick() {
@@ -659,7 +773,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-  if (open_running_) {
+  if (open_running_ || save_running_) {
     close_pending_ = true;
     event->ignore();
     return;

@@ -76,8 +76,16 @@ class TFormMain : public QMainWindow {
   // Analyses the file and shows it; throws trimException with the step's
   // message, leaving the window in the no-file state with the file's name.
   void Open(const QString& file_name);
+  // "&Save!": asks first when AskBeforeOverwriting is on, then compacts the
+  // opened file in place.
   void MenuSaveClick();
+  // "Save &As": proposes "<name> - trimmed.mp3", refuses the opened file
+  // itself (by any path), then writes a new file.
   void MenuSaveAsClick();
+  // Writes the selection of the opened `source`: in place, or to the file
+  // chosen in SaveDialog. From the moment it starts writing, the window ends
+  // in the no-file state ("- done -"), whatever happens.
+  void Save(const QString& source, bool to_new_file);
   void MenuCloseClick();
   void MenuOptionsClick();
   void MenuAboutClick();
@@ -106,6 +114,8 @@ class TFormMain : public QMainWindow {
 
   // Whether an open is running (its scan lets events through).
   bool OpenRunning() const { return open_running_; }
+  // Whether a save is running (it lets events through every 256 frames).
+  bool SaveRunning() const { return save_running_; }
   // The full path of the file opened last (or tried last), the source of
   // every save.
   const QString& OpenedFileName() const { return opened_file_name_; }
@@ -130,6 +140,9 @@ class TFormMain : public QMainWindow {
   // Runs a file dialog modally; true when the user chose a file. Tests put
   // their own answer here.
   std::function<bool(QFileDialog&)> RunFileDialog;
+  // Shows the Save question (caption, text) modally; true for Yes. Tests put
+  // their own answer here.
+  std::function<bool(const QString&, const QString&)> AskYesNo;
   QFileDialog* OpenDialog;
   QFileDialog* SaveDialog;
 
@@ -201,6 +214,7 @@ class TFormMain : public QMainWindow {
   bool activated_ = false;
   bool file_open_ = false;
   bool open_running_ = false;
+  bool save_running_ = false;
   bool close_pending_ = false;
   QString opened_file_name_;
 };

@@ -28,7 +28,7 @@ namespace {
 const char* const kSchemes[] = {"http", "https", "mailto"};
 
 const QString kDescription = QStringLiteral(
-    "Vestrak  is a Win9x/NT utility that cleans and trims MP3s.\n"
+    "Vestrak  is a Linux utility that cleans and trims MP3s.\n"
     "\n"
     "Cleaning is useful on most MP3s and reduces the file size. Trimming is useful on files that "
     "contain unwanted noises or sounds. Note that Vestrak works precisely on MPEG frame "

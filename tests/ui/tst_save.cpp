@@ -1,0 +1,354 @@
+// Saving from the window, end to end with real files: "Save &As" against
+// what vestrak-cli writes, "&Save!" in place with its question, the in-place
+// shortcut, a source that cannot be written, the refusal of the source
+// itself, the proposed names, and the window state after each.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "error_box_watcher.h"
+#include "fileio/trim_exception.h"
+#include "support/as_ordinary_user.h"
+#include "tst_main_window_support.h"
+#include "ui/application.h"
+#include "ui/unit_options.h"
+
+using namespace vestrak::ui;
+using namespace main_window_test;
+using vestrak::testing::TempDir;
+
+namespace {
+
+timespec ModifiedTime(const QString& path) {
+  struct stat status {};
+  ::stat(QFile::encodeName(path).constData(), &status);
+  return status.st_mtim;
+}
+
+void SetModifiedTime(const QString& path, time_t seconds, long nanoseconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+  QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+Bytes Read(const QString& path) {
+  return vestrak::testing::ReadFile(path.toStdString());
+}
+
+void VerifyDone(const TFormMain& form) {
+  QCOMPARE(form.EditName->text(), QStringLiteral("- done -"));
+  QVERIFY(form.MenuOpen->isEnabled());
+  QVERIFY(!form.MenuSave->isEnabled());
+  QVERIFY(!form.MenuSaveAs->isEnabled());
+  QVERIFY(!form.MenuClose->isEnabled());
+}
+
+// Answers the Save question and records it.
+struct Question {
+  QString caption, text;
+  int asked = 0;
+};
+std::shared_ptr<Question> AnswerQuestion(TFormMain& form, bool yes) {
+  auto question = std::make_shared<Question>();
+  form.AskYesNo = [question, yes](const QString& caption, const QString& text) {
+    ++question->asked;
+    question->caption = caption;
+    question->text = text;
+    return yes;
+  };
+  return question;
+}
+
+}  // namespace
+
+class TestSave : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void saveAsWritesWhatTheCommandLineWrites();
+  void saveInPlaceAsksFirst();
+  void saveInPlaceWithoutTheQuestion();
+  void inPlaceShortcutChangesNothing();
+  void readOnlySourceKeepsTheFileOpen();
+  void sourceItselfIsRefused();
+  void proposedNames_data();
+  void proposedNames();
+  void overwritePromptFollowsTheOption();
+  void questionBoxIsAWarningWithYesDefault();
+  void destinationThatCannotBeCreated();
+  void quittingWaitsForTheSave();
+  void aboutOpensTheAboutBox();
+};
+
+void TestSave::saveAsWritesWhatTheCommandLineWrites() {
+  TempDir dir;
+  const QString source = QString::fromStdString(dir.File("sample.mp3"));
+  QVERIFY(QFile::copy(SampleFile(), source));
+  auto form = NewWindow();
+  OpenThroughMenu(*form, source);
+  QTest::mouseClick(form->ButtonTrimSilence, Qt::LeftButton);
+  QCOMPARE(form->SpinEditBeginF->text(), QStringLiteral("38"));
+  QCOMPARE(form->SpinEditEndF->text(), QStringLiteral("38"));
+
+  const QString out = QString::fromStdString(dir.File("from-window.mp3"));
+  const auto shown = AnswerFileDialog(*form, out);
+  ClickMenu(*form, form->MenuSaveAs);
+  QCOMPARE(*shown, 1);
+  VerifyDone(*form);
+  QCOMPARE(form->ProgressBar->value(), form->ProgressBar->maximum());
+
+  const std::string command = "'" VESTRAK_CLI_PATH "' trim --auto -o '" + dir.File("from-cli.mp3") +
+                              "' '" + source.toStdString() + "' >/dev/null";
+  QCOMPARE(WEXITSTATUS(std::system(command.c_str())), 0);
+  const Bytes window_bytes = Read(out);
+  QVERIFY(!window_bytes.empty());
+  QVERIFY(window_bytes == vestrak::testing::ReadFile(dir.File("from-cli.mp3")));
+}
+
+void TestSave::saveInPlaceAsksFirst() {
+  TempDir dir;
+  const Bytes original = vestrak::testing::Join({vestrak::testing::Junk(300), Frames(40)});
+  const QString path = WriteFile(dir, "song.mp3", original);
+  SetModifiedTime(path, 1100000000, 987654321);
+  auto form = NewWindow();
+  form->FormOptions->Options.AskBeforeOverwriting = 1;
+  OpenThroughMenu(*form, path);
+  TypeFrames(*form, form->SpinEditBeginF, QStringLiteral("5"));
+
+  // No: nothing changes, the file stays open.
+  auto question = AnswerQuestion(*form, false);
+  ClickMenu(*form, form->MenuSave);
+  QCOMPARE(question->asked, 1);
+  QCOMPARE(question->caption, QStringLiteral("Warning"));
+  QCOMPARE(
+      question->text,
+      QStringLiteral("'song.mp3' is going to be updated.\nDo you want to continue?\n\nNote: to "
+                     "disable this warning in the future, uncheck the option 'Ask before "
+                     "overwriting a file'."));
+  QVERIFY(Read(path) == original);
+  QVERIFY(form->MenuSave->isEnabled());
+  QCOMPARE(form->EditName->text(), QStringLiteral("song.mp3"));
+
+  // Yes: compacted in place, its time kept.
+  question = AnswerQuestion(*form, true);
+  ClickMenu(*form, form->MenuSave);
+  QCOMPARE(question->asked, 1);
+  QVERIFY(Read(path) == Bytes(original.begin() + 300 + 5 * 417, original.end()));
+  QCOMPARE(ModifiedTime(path).tv_sec, time_t{1100000000});
+  QCOMPARE(ModifiedTime(path).tv_nsec, 987654321L);
+  VerifyDone(*form);
+}
+
+void TestSave::saveInPlaceWithoutTheQuestion() {
+  TempDir dir;
+  const Bytes frames = Frames(20);
+  const QString path =
+      WriteFile(dir, "quiet.mp3", vestrak::testing::Join({frames, vestrak::testing::Junk(77)}));
+  auto form = NewWindow();
+  form->FormOptions->Options.AskBeforeOverwriting = 0;
+  form->FormOptions->Options.PreserveDates = 0;
+  SetModifiedTime(path, 1100000000, 0);
+  OpenThroughMenu(*form, path);
+  auto question = AnswerQuestion(*form, false);
+  ClickMenu(*form, form->MenuSave);
+  QCOMPARE(question->asked, 0);
+  QVERIFY(Read(path) == frames);
+  QVERIFY(ModifiedTime(path).tv_sec > 1100000000);
+  VerifyDone(*form);
+}
+
+void TestSave::inPlaceShortcutChangesNothing() {
+  TempDir dir;
+  const Bytes clean = vestrak::testing::Join({Frames(30), vestrak::testing::Id3v1("Clean")});
+  const QString path = WriteFile(dir, "clean.mp3", clean);
+  SetModifiedTime(path, 1100000000, 5);
+  auto form = NewWindow();
+  form->FormOptions->Options.AskBeforeOverwriting = 0;
+  OpenThroughMenu(*form, path);
+  ClickMenu(*form, form->MenuSave);
+  QVERIFY(Read(path) == clean);
+  QCOMPARE(ModifiedTime(path).tv_nsec, 5L);
+  VerifyDone(*form);
+}
+
+void TestSave::readOnlySourceKeepsTheFileOpen() {
+  TempDir dir;
+  const Bytes original = vestrak::testing::Join({vestrak::testing::Junk(10), Frames(20)});
+  const QString path = WriteFile(dir, "locked.mp3", original);
+  QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+  auto form = NewWindow();
+  OpenThroughMenu(*form, path);
+  // Run the save as a user without root's right to write every file.
+  const std::string outcome = vestrak::testing::AsOrdinaryUser(dir, [&form, &path] {
+    std::string result;
+    try {
+      form->Save(path, false);
+      result = "(saved)";
+    } catch (const vestrak::trimException& e) {
+      result = e.what();
+    }
+    return result + (form->MenuClose->isEnabled() ? " | still open" : " | closed");
+  });
+  QCOMPARE(QString::fromStdString(outcome),
+           QStringLiteral(
+               "Access to file is denied (write protected?)\nPermission denied | still open"));
+  QVERIFY(Read(path) == original);
+}
+
+void TestSave::sourceItselfIsRefused() {
+  TempDir dir;
+  const QString path = WriteFile(dir, "self.mp3", Frames(20));
+  std::filesystem::create_symlink(path.toStdString(), dir.File("link.mp3"));
+  const Bytes original = Read(path);
+  auto form = NewWindow();
+  form->FormOptions->Options.AskBeforeOverwriting = 0;
+  OpenThroughMenu(*form, path);
+  for (const QString& chosen : {path, QString::fromStdString(dir.File("link.mp3"))}) {
+    AnswerFileDialog(*form, chosen);
+    ErrorBoxWatcher watcher;
+    ClickMenu(*form, form->MenuSaveAs);
+    QTRY_COMPARE(watcher.boxes().size(), 1);
+    QCOMPARE(watcher.boxes().front().text, QStringLiteral("Can't save to source file."));
+    QVERIFY(form->MenuSaveAs->isEnabled());  // still open: try another name
+    QCOMPARE(form->EditName->text(), QStringLiteral("self.mp3"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+  }
+  QVERIFY(Read(path) == original);
+}
+
+void TestSave::proposedNames_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("proposal");
+  QTest::newRow("mp2 extension") << "song.mp2"
+                                 << "song - trimmed.mp3";
+  QTest::newRow("only the last extension") << "live.set.mp3"
+                                           << "live.set - trimmed.mp3";
+  QTest::newRow("no extension") << "recording"
+                                << "recording - trimmed.mp3";
+}
+
+void TestSave::proposedNames() {
+  QFETCH(QString, name);
+  QFETCH(QString, proposal);
+  TempDir dir;
+  const QString path = WriteFile(dir, name.toUtf8().constData(), Frames(20));
+  auto form = NewWindow();
+  OpenThroughMenu(*form, path);
+  QString proposed, folder;
+  form->RunFileDialog = [&](QFileDialog& dialog) {
+    proposed = dialog.selectedFiles().value(0);
+    folder = dialog.directory().absolutePath();
+    return false;  // cancelled: nothing happens
+  };
+  ClickMenu(*form, form->MenuSaveAs);
+  QCOMPARE(QFileInfo(proposed).fileName(), proposal);
+  QCOMPARE(folder, QFileInfo(path).absolutePath());
+  QVERIFY(form->MenuSaveAs->isEnabled());
+}
+
+void TestSave::overwritePromptFollowsTheOption() {
+  TempDir dir;
+  const QString path = WriteFile(dir, "a.mp3", Frames(20));
+  auto form = NewWindow();
+  OpenThroughMenu(*form, path);
+  for (int ask : {1, 0}) {
+    form->FormOptions->Options.AskBeforeOverwriting = static_cast<std::uint8_t>(ask);
+    bool confirms = false;
+    form->RunFileDialog = [&](QFileDialog& dialog) {
+      confirms = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
+      return false;
+    };
+    ClickMenu(*form, form->MenuSaveAs);
+    QCOMPARE(confirms, ask == 1);
+  }
+}
+
+void TestSave::questionBoxIsAWarningWithYesDefault() {
+  TempDir dir;
+  const QString path =
+      WriteFile(dir, "b.mp3", vestrak::testing::Join({vestrak::testing::Junk(5), Frames(20)}));
+  const Bytes original = Read(path);
+  auto form = NewWindow();
+  form->FormOptions->Options.AskBeforeOverwriting = 1;
+  OpenThroughMenu(*form, path);
+  bool checked = false;
+  WhileModal([&checked](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Warning"));
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Yes));
+    QVERIFY(box->button(QMessageBox::No));
+    QTest::keyClick(box, Qt::Key_Escape);  // Esc answers No
+    checked = true;
+  });
+  ClickMenu(*form, form->MenuSave);
+  QVERIFY(checked);
+  QVERIFY(Read(path) == original);
+  QVERIFY(form->MenuSave->isEnabled());
+}
+
+void TestSave::destinationThatCannotBeCreated() {
+  TempDir dir;
+  const QString path = WriteFile(dir, "c.mp3", Frames(20));
+  const Bytes original = Read(path);
+  auto form = NewWindow();
+  OpenThroughMenu(*form, path);
+  AnswerFileDialog(*form, QString::fromStdString(dir.File("gone/out.mp3")));
+  ErrorBoxWatcher watcher;
+  ClickMenu(*form, form->MenuSaveAs);
+  QTRY_COMPARE(watcher.boxes().size(), 1);
+  QCOMPARE(watcher.boxes().front().text,
+           QStringLiteral("Can't open destination file\nNo such file or directory."));
+  VerifyDone(*form);
+  QVERIFY(Read(path) == original);
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestSave::quittingWaitsForTheSave() {
+  TempDir dir;
+  const Bytes frames = Frames(600);
+  const QString path =
+      WriteFile(dir, "long.mp3", vestrak::testing::Join({vestrak::testing::Junk(9), frames}));
+  auto form = NewWindow();
+  form->FormOptions->Options.AskBeforeOverwriting = 0;
+  OpenThroughMenu(*form, path);
+  // Asked for while the save lets events through (every 256 frames).
+  QTimer::singleShot(0, form.get(), [&form] { QTest::keyClick(form.get(), Qt::Key_Escape); });
+  ClickMenu(*form, form->MenuSave);
+  QVERIFY(Read(path) == frames);  // the save ran to its end
+  VerifyDone(*form);
+  QTRY_VERIFY(!form->isVisible());
+}
+
+void TestSave::aboutOpensTheAboutBox() {
+  auto form = NewWindow();
+  QString caption;
+  WhileModal([&caption](QWidget* dialog) {
+    caption = dialog->metaObject()->className();
+    dialog->close();
+  });
+  ClickMenu(*form, form->MenuAbout);
+  QCOMPARE(caption, QStringLiteral("vestrak::ui::TFormAbout"));
+}
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  if (!home.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+  TApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  TestSave test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_save.moc"
