@@ -1,0 +1,148 @@
+// Writes the seed corpus of both fuzz targets: small streams from the test
+// frame builder, one for each kind of stream and damage the analysis knows,
+// and the real encoder files given on the command line.
+//
+//   fuzz_seeds OUT_DIR [REAL_FILE...]
+//
+// OUT_DIR/analyse_fuzzer/ receives the files as they are; OUT_DIR/trim_fuzzer/
+// receives each with seven bytes appended, which that target reads as its
+// selection and options (cut 1 frame at the start and 2 at the end, keep the
+// tag, fix CRC words, keep the date).
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/frame_builder.h"
+
+namespace {
+
+using vestrak::testing::Bytes;
+using vestrak::testing::CrcWord;
+using vestrak::testing::FrameSpec;
+using vestrak::testing::Payload;
+namespace fb = vestrak::testing;
+
+FrameSpec Spec(unsigned version, unsigned layer, unsigned kbps, unsigned hz) {
+  FrameSpec spec;
+  spec.version = version;
+  spec.layer = layer;
+  spec.kbps = kbps;
+  spec.hz = hz;
+  return spec;
+}
+
+// A leading information frame: silent, with `tag` right after the side
+// information.
+Bytes InfoFrame(FrameSpec spec, const char* tag) {
+  spec.payload = Payload::kZeros;
+  Bytes frame = fb::MakeFrame(spec);
+  const std::size_t at = 4 + (spec.crc == CrcWord::kNone ? 0 : 2) + fb::SideInfoBytes(spec);
+  for (int i = 0; i < 4; ++i)
+    frame[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(tag[i]);
+  return frame;
+}
+
+std::vector<std::pair<std::string, Bytes>> BuiltSeeds() {
+  const FrameSpec small = Spec(vestrak::kMpeg1, vestrak::kLayer3, 32, 44100);
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  seeds.emplace_back("mpeg1-l3-clean", fb::MakeFrames(small, 12));
+
+  FrameSpec crc = small;
+  for (const auto& [name, word] :
+       {std::pair{"crc-correct", CrcWord::kCorrect}, std::pair{"crc-zero", CrcWord::kZero},
+        std::pair{"crc-wrong", CrcWord::kWrong}}) {
+    crc.crc = word;
+    seeds.emplace_back(name, fb::MakeFrames(crc, 12));
+  }
+  seeds.emplace_back("mpeg1-l1",
+                     fb::MakeFrames(Spec(vestrak::kMpeg1, vestrak::kLayer1, 32, 48000), 12));
+  FrameSpec l2 = Spec(vestrak::kMpeg1, vestrak::kLayer2, 32, 48000);
+  l2.crc = CrcWord::kCorrect;
+  seeds.emplace_back("mpeg1-l2-crc", fb::MakeFrames(l2, 12));
+  seeds.emplace_back("mpeg2-l3",
+                     fb::MakeFrames(Spec(vestrak::kMpeg2, vestrak::kLayer3, 8, 22050), 12));
+  FrameSpec mono = Spec(vestrak::kMpeg25, vestrak::kLayer3, 8, 8000);
+  mono.mode = vestrak::kSingleChannel;
+  seeds.emplace_back("mpeg25-l3-mono", fb::MakeFrames(mono, 12));
+
+  FrameSpec padded = small;
+  padded.padding = true;
+  seeds.emplace_back("junk-gaps-padding",
+                     fb::Join({fb::Junk(37), fb::MakeFrames(small, 6), fb::Junk(5),
+                               fb::MakeFrames(padded, 6), fb::Filled(3, 0xFF)}));
+
+  FrameSpec faster = small;
+  faster.kbps = 64;
+  seeds.emplace_back("vbr-with-xing", fb::Join({InfoFrame(faster, "Xing"), fb::MakeFrames(small, 6),
+                                                fb::MakeFrames(faster, 6)}));
+  seeds.emplace_back("cbr-with-info",
+                     fb::Join({InfoFrame(small, "Info"), fb::MakeFrames(small, 12)}));
+
+  FrameSpec silent = small;
+  silent.payload = Payload::kZeros;
+  FrameSpec ones = small;
+  ones.payload = Payload::kOnes;
+  FrameSpec reservoir = small;
+  reservoir.main_data_begin = 90;
+  seeds.emplace_back(
+      "silent-ends",
+      fb::Join({fb::MakeFrames(silent, 4), fb::MakeFrames(reservoir, 6), fb::MakeFrames(ones, 4)}));
+
+  const Bytes stream = fb::MakeFrames(small, 12);
+  seeds.emplace_back("riff-70", fb::Join({fb::RiffHeader(70, stream.size()), stream}));
+  seeds.emplace_back("tags-both",
+                     fb::Join({fb::Id3v2(40, 4, true), stream, fb::Id3v1("Title", "Artist")}));
+  Bytes cut = stream;
+  cut.resize(cut.size() - 1);
+  seeds.emplace_back("last-frame-cut", cut);
+
+  FrameSpec mixed = small;
+  mixed.copyright = true;
+  mixed.private_bit = true;
+  mixed.mode = vestrak::kStereo;
+  seeds.emplace_back("inconsistent-fields",
+                     fb::Join({fb::MakeFrames(small, 6), fb::MakeFrames(mixed, 6)}));
+  seeds.emplace_back("stray-sync-then-stream",
+                     fb::Join({fb::Filled(1, 0xFF), fb::Filled(1, 0xFB), fb::Junk(300), stream}));
+  return seeds;
+}
+
+void Write(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: fuzz_seeds OUT_DIR [REAL_FILE...]\n";
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  std::vector<std::pair<std::string, Bytes>> seeds = BuiltSeeds();
+  for (int i = 2; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    seeds.emplace_back(std::filesystem::path(argv[i]).filename().string(),
+                       Bytes(std::istreambuf_iterator<char>(in), {}));
+  }
+  // Consumed from the last byte backwards: begin (high byte first) 1, end 2,
+  // then keep the tag, fix CRC words, keep the date.
+  const Bytes options = {1, 1, 1, 2, 0, 1, 0};
+  std::filesystem::create_directories(out / "analyse_fuzzer");
+  std::filesystem::create_directories(out / "trim_fuzzer");
+  for (const auto& [name, bytes] : seeds) {
+    Write(out / "analyse_fuzzer" / name, bytes);
+    Bytes with_options = bytes;
+    fb::Append(with_options, options);
+    Write(out / "trim_fuzzer" / name, with_options);
+  }
+  return 0;
+}

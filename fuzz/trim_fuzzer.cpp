@@ -1,0 +1,168 @@
+// Any file, analysed as the window opens it and then saved with a selection
+// and options taken from the input's last bytes: first to a new file, then
+// in place. Both saves must give exactly the kept frames (CRC words filled in
+// where the repair applies) and the kept tags, ExpectedOutputSize bytes long,
+// and the same bytes both ways.
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "analysis/analyse_file.h"
+#include "analysis/mpeg_header.h"
+#include "fileio/trim_exception.h"
+#include "fileio/trim_writer.h"
+#include "fuzz_checks.h"
+#include "trim/selection.h"
+
+using namespace vestrak;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// One folder for the whole run, in memory where the system offers it.
+class WorkFolder {
+ public:
+  WorkFolder() {
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "vestrak-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+  if (std::fclose(f) != 0) std::abort();
+}
+
+Bytes Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class QuietHooks final : public SaveHooks {
+ public:
+  QuietHooks(bool keep_tag, bool preserve_dates)
+      : keep_tag_(keep_tag), preserve_dates_(preserve_dates) {}
+  void PauseWhileNothingMoved() override {}
+  bool KeepId3Tag() override { return keep_tag_; }
+  bool PreserveDates() override { return preserve_dates_; }
+
+ private:
+  bool keep_tag_, preserve_dates_;
+};
+
+// The output as the records and the source bytes say it must be, built here
+// frame by frame.
+Bytes ExpectedOutput(const AnalysisReport& report, const Bytes& source, std::int64_t begin,
+                     std::int64_t end, bool keep_tag, bool repair_crc) {
+  Bytes out;
+  if (keep_tag) out.insert(out.end(), source.begin(), source.begin() + report.Id3v2Size);
+  for (std::int64_t i = begin; i < report.Frames.FrameCount - end; ++i) {
+    const FrameRecord& r = report.Frames[static_cast<std::size_t>(i)];
+    const std::size_t at = out.size();
+    out.insert(out.end(), source.begin() + r.Offset, source.begin() + r.Offset + r.Size);
+    if (repair_crc && (out[at + 1] & 1) == 0) {
+      out[at + 4] = static_cast<std::uint8_t>(r.Crc & 0xFF);
+      out[at + 5] = static_cast<std::uint8_t>(r.Crc >> 8);
+    }
+  }
+  if (keep_tag && report.Id3Present) {
+    out.insert(out.end(), report.Id3Tag.Bytes.begin(), report.Id3Tag.Bytes.end());
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static WorkFolder folder;
+  static const std::string source = folder.File("source.mp3");
+  static const std::string destination = folder.File("out.mp3");
+
+  // The selection and options come from the end, the file is the rest.
+  FuzzedDataProvider provider(data, size);
+  const std::uint16_t begin_choice = provider.ConsumeIntegral<std::uint16_t>();
+  const std::uint16_t end_choice = provider.ConsumeIntegral<std::uint16_t>();
+  const bool keep_tag = provider.ConsumeBool();
+  const bool fix_crc = provider.ConsumeBool();
+  const bool preserve_dates = provider.ConsumeBool();
+  const Bytes file = provider.ConsumeRemainingBytes<std::uint8_t>();
+
+  std::filesystem::remove(destination);
+  Write(source, file.data(), file.size());
+  AnalysisReport report(FrameTable::Fixed());
+  fuzz::CheckedProgress progress;
+  try {
+    AnalysePath(source, progress, report);
+  } catch (const trimException&) {
+    return 0;
+  }
+  fuzz::CheckReport(report, static_cast<std::uint32_t>(file.size()));
+
+  // Selections up to one frame past the stream, which the writer refuses.
+  const std::int64_t count = report.Frames.FrameCount;
+  const std::int64_t begin = begin_choice % (count + 2);
+  const std::int64_t end = end_choice % (count + 2);
+
+  SaveRequest request;
+  request.Source = source;
+  request.Destination = destination;
+  request.Begin = begin;
+  request.End = end;
+  request.ExpectedOutputSize = ExpectedOutputSize(report, begin, end, keep_tag);
+  request.FixMissingCrc = fix_crc;
+  const bool repair_crc =
+      fix_crc && report.StoredCrcOr == 0 &&
+      (report.Stream.CrcPresent || (report.ConsistencyMask & kProtectionMask) == 0);
+  const Bytes expected = ExpectedOutput(report, file, begin < count ? begin : count,
+                                        begin + end <= count ? end : 0, keep_tag, repair_crc);
+
+  for (const bool to_new_file : {true, false}) {
+    request.ToNewFile = to_new_file;
+    QuietHooks hooks(keep_tag, preserve_dates);
+    SaveOutcome outcome;
+    try {
+      outcome = SaveTrimmed(report, request, hooks);
+    } catch (const trimException& e) {
+      // The only refusal a good selection of an unchanged file may get.
+      VESTRAK_FUZZ_CHECK(begin + end > count);
+      VESTRAK_FUZZ_CHECK(std::strcmp(e.what(), kSelectionTooLargeMessage) == 0);
+      VESTRAK_FUZZ_CHECK(Read(source) == file);
+      return 0;
+    }
+    VESTRAK_FUZZ_CHECK(begin + end <= count);
+    VESTRAK_FUZZ_CHECK(expected.size() == request.ExpectedOutputSize);
+    if (to_new_file) {
+      VESTRAK_FUZZ_CHECK(outcome == SaveOutcome::kWritten);
+      VESTRAK_FUZZ_CHECK(Read(destination) == expected);
+      VESTRAK_FUZZ_CHECK(Read(source) == file);
+    } else if (outcome == SaveOutcome::kUnchanged || expected.empty()) {
+      VESTRAK_FUZZ_CHECK(Read(source) == file);  // nothing to cut, or nothing left to keep
+    } else {
+      VESTRAK_FUZZ_CHECK(Read(source) == expected);
+    }
+  }
+  return 0;
+}
