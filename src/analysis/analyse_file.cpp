@@ -141,7 +141,15 @@ void AnalyseData(const std::uint8_t* data, std::uint32_t size, ScanProgress& pro
 void AnalysePath(const std::string& path, ScanProgress& progress, AnalysisReport& report) {
   MappedFile file = MapFile(path, MapAccess::kReadOnly);
   report.Source = file.stamp();
-  AnalyseData(file.data(), file.size(), progress, report);
+  try {
+    AnalyseData(file.data(), file.size(), progress, report);
+  } catch (const trimException&) {
+    // Zeros read in place of lost pages explain any failure better than
+    // what the analysis made of them.
+    file.ThrowIfChangedWhileMapped();
+    throw;
+  }
+  file.ThrowIfChangedWhileMapped();
   file.Release();
 }
 

@@ -51,7 +51,9 @@ void AnalyseData(const std::uint8_t* data, std::uint32_t size, ScanProgress& pro
 // size and stamp, sets the wrappers and tags apart, analyses it and works out
 // DurationSeconds; the mapping is released on every path. The report's frame
 // table decides how many frames are accepted. Throws trimException with the
-// message of the step that failed; the report must then not be used.
+// message of the step that failed, or kChangedWhileMappedMessage when another
+// program cut the file short during the analysis; the report must then not
+// be used.
 void AnalysePath(const std::string& path, ScanProgress& progress, AnalysisReport& report);
 
 // ---- derived values ------------------------------------------------------

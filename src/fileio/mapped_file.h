@@ -12,6 +12,9 @@
 namespace vestrak {
 
 enum class MapAccess { kReadOnly, kReadWrite };
+
+inline constexpr const char* kChangedWhileMappedMessage =
+    "The file was changed by another program while Vestrak was reading it";
 struct MappingCalls;
 
 class MappedFile {
@@ -29,6 +32,15 @@ class MappedFile {
   const FileStamp& stamp() const { return stamp_; }
   bool mapped() const { return data_ != nullptr; }
 
+  // True once a read or write reached a page of the view that no longer
+  // existed because another program shortened the file while it was mapped.
+  // Such an access does not end the process: the page is replaced by zeros
+  // in memory only. Whoever used the view must then throw away what it
+  // made of it (see ThrowIfChangedWhileMapped).
+  bool ChangedWhileMapped() const;
+  // Throws trimException(kChangedWhileMappedMessage) when ChangedWhileMapped().
+  void ThrowIfChangedWhileMapped() const;
+
   // Unmaps the view and drops the lock now; later calls do nothing.
   void Release() noexcept;
 
@@ -36,7 +48,8 @@ class MappedFile {
   friend MappedFile MapFile(const std::string& path, MapAccess access, const MappingCalls& calls);
   std::uint8_t* data_ = nullptr;
   std::uint32_t size_ = 0;
-  int lock_fd_ = -1;  // holds the advisory lock while the view lives
+  int lock_fd_ = -1;     // holds the advisory lock while the view lives
+  int guard_slot_ = -1;  // the view's entry among the guarded ranges, -1 if none
   FileStamp stamp_;
   const MappingCalls* calls_ = nullptr;  // what Release unmaps and closes with
 };

@@ -64,6 +64,10 @@ class GatheredWriter {
       const ssize_t written = calls_.Writev(fd_, pieces_.data() + first, count);
       if (written < 0) {
         if (errno == EINTR) continue;
+        // The system could not read our pieces: the only memory they point
+        // into that can vanish is the source's view, which loses pages when
+        // another program cuts the file short.
+        if (errno == EFAULT) throw trimException(kChangedWhileMappedMessage);
         throw trimException(WithSystemText(kErrorWritingMessage, errno));
       }
       if (written == 0) throw trimException(WithSystemText(kErrorWritingMessage, EIO));
@@ -190,12 +194,16 @@ SaveOutcome SaveTrimmed(const AnalysisReport& report, const SaveRequest& request
           out.Add(frame, r.Size);
         }
         if (i % kMessageInterval == kMessageInterval - 1) {
+          // Only whole batches of real frames reach the file.
+          view.ThrowIfChangedWhileMapped();
           out.Flush();
           hooks.ProgressUpdate(static_cast<std::uint32_t>(i));
           hooks.ProcessMessages();
         }
       }
       if (hooks.KeepId3Tag() && report.Id3Present) out.Add(report.Id3Tag.Bytes.data(), 128);
+      // Zeros stood in for lost pages: they are not the selection.
+      view.ThrowIfChangedWhileMapped();
       out.Flush();
       hooks.ProgressUpdate(static_cast<std::uint32_t>(n));
     } catch (...) {
@@ -224,6 +232,7 @@ SaveOutcome SaveTrimmed(const AnalysisReport& report, const SaveRequest& request
         if (repair_crc && HasCrcWordAt(frame)) std::memcpy(frame + 4, &r.Crc, 2);
         write_position += r.Size;
         if (i % kMessageInterval == kMessageInterval - 1) {
+          view.ThrowIfChangedWhileMapped();  // stop moving zeros about
           hooks.ProgressUpdate(static_cast<std::uint32_t>(i));
           hooks.ProcessMessages();
           if (!moved) hooks.PauseWhileNothingMoved();
@@ -233,6 +242,9 @@ SaveOutcome SaveTrimmed(const AnalysisReport& report, const SaveRequest& request
         std::memcpy(data + write_position, report.Id3Tag.Bytes.data(), 128);
         write_position += 128;
       }
+      // Frames moved from or to lost pages are gone: cutting the file or
+      // giving it back its date would hide that.
+      view.ThrowIfChangedWhileMapped();
       hooks.ProgressUpdate(static_cast<std::uint32_t>(n));
     } catch (...) {
       hooks.EnterNoFileState();
