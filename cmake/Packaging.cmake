@@ -1,0 +1,71 @@
+# Installing and packaging. src/ui installs the window program, its desktop
+# entry and its icons; this adds the command-line tool, the AppStream
+# metainfo and the man pages, and has CPack make a Debian package of the
+# whole (scripts/package). The version is project(VERSION)'s throughout.
+include(GNUInstallDirs)
+
+# When the version named by project(VERSION) was released; the metainfo and
+# the man pages carry it beside the version.
+set(VESTRAK_RELEASE_DATE "2026-12-13")
+
+install(TARGETS vestrak-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The man pages, with the version filled in and compressed as Debian keeps them.
+set(vestrak_man_pages vestrak-cli)
+if(TARGET vestrak)
+  list(APPEND vestrak_man_pages vestrak)
+endif()
+set(vestrak_man_outputs)
+foreach(page IN LISTS vestrak_man_pages)
+  set(man_file ${CMAKE_BINARY_DIR}/man/${page}.1)
+  configure_file(${PROJECT_SOURCE_DIR}/data/man/${page}.1.in ${man_file} @ONLY)
+  add_custom_command(
+    OUTPUT ${man_file}.gz
+    COMMAND gzip -9 --no-name --force --keep ${man_file}
+    DEPENDS ${man_file}
+    COMMENT "Compressing the man page ${page}.1"
+    VERBATIM)
+  list(APPEND vestrak_man_outputs ${man_file}.gz)
+endforeach()
+add_custom_target(vestrak_man_pages ALL DEPENDS ${vestrak_man_outputs})
+install(FILES ${vestrak_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The AppStream metainfo describes the window program, so it comes with it.
+set(VESTRAK_APPSTREAM_ID org.example.vestrak)
+if(TARGET vestrak)
+  configure_file(${PROJECT_SOURCE_DIR}/data/vestrak.metainfo.xml.in
+                 ${CMAKE_BINARY_DIR}/${VESTRAK_APPSTREAM_ID}.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${VESTRAK_APPSTREAM_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+
+# The Debian package: vestrak_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vestrak)
+set(CPACK_PACKAGE_VENDOR "The Vestrak developers")
+set(CPACK_PACKAGE_CONTACT "The Vestrak developers <vk@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Vestrak cleans and trims MP3 and MP2 files, also MPEG audio inside RIFF/WAV, without
+decoding them: every frame that is kept stays exactly as it was. It reports junk,
+missing headers, bad CRCs, a cut-off last frame and header fields that change,
+proposes a cut of the digital silence at both ends, and writes the kept frames whole
+and in order, in place or to a new file.
+
+The package holds the window program, vestrak, and the command-line tool,
+vestrak-cli, for scripts and batches.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/software/vestrak/")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+# The libraries the programs link come from dpkg-shlibdeps. Qt loads its
+# platform plugin (xcb, wayland) at run time, which no link shows; the
+# window font is a preference with a fallback.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARGET vestrak)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+endif()
+include(CPack)
