@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
       "Show what the analysis finds in each file: stream type, length, tags, CRC, defects "
       "and the silence that \"Auto\" would cut.");
   info_command->add_flag("--json", info.json, "Print one JSON array, one object per file");
-  info_command->add_option("FILE", info.files, "MPEG audio files")->required();
+  info_command->add_option("FILE", info.files, "MPEG audio files")->required()->type_name("");
 
   vestrak::cli::TrimOptions trim;
   CLI::App* trim_command = vestrak::cli::AddTrimCommand(app, trim);

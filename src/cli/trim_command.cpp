@@ -88,30 +88,37 @@ CLI::App* AddTrimCommand(CLI::App& app, TrimOptions& o) {
       "under the same name, or over the file itself with --in-place. Without a selection only "
       "the clean-up is done (junk, wrappers, an incomplete last frame go).");
   trim->add_option_function<long long>(
-      "--begin", [&o](const long long& v) { o.begin_frames = v; },
-      "Frames to cut at the beginning");
+          "--begin", [&o](const long long& v) { o.begin_frames = v; },
+          "Frames to cut at the beginning")
+      ->type_name("N");
   trim->add_option_function<std::string>(
-      "--begin-time", [&o](const std::string& v) { o.begin_time = v; },
-      "Time to cut at the beginning, [[H:]MM:]SS, rounded up to whole frames");
+          "--begin-time", [&o](const std::string& v) { o.begin_time = v; },
+          "Time to cut at the beginning, [[H:]MM:]SS, rounded up to whole frames")
+      ->type_name("TIME");
   trim->add_option_function<long long>(
-      "--end", [&o](const long long& v) { o.end_frames = v; }, "Frames to cut at the end");
+          "--end", [&o](const long long& v) { o.end_frames = v; }, "Frames to cut at the end")
+      ->type_name("N");
   trim->add_option_function<std::string>(
-      "--end-time", [&o](const std::string& v) { o.end_time = v; },
-      "Time to cut at the end, [[H:]MM:]SS, rounded up to whole frames");
+          "--end-time", [&o](const std::string& v) { o.end_time = v; },
+          "Time to cut at the end, [[H:]MM:]SS, rounded up to whole frames")
+      ->type_name("TIME");
   trim->add_flag("--auto", o.auto_silence, "Cut the leading and trailing digital silence");
   trim->add_flag("--drop-tag", o.drop_tag, "Leave out the ID3 tags (ID3v1 and ID3v2)");
   trim->add_flag("--no-crc-fix", o.no_crc_fix, "Leave CRC words that are all zero as they are");
   trim->add_flag("--no-preserve-date", o.no_preserve_date,
                  "Do not put the source's modification time back after saving in place");
   trim->add_option_function<std::string>(
-      "-o,--output", [&o](const std::string& v) { o.output = v; }, "The new file (one input only)");
+          "-o,--output", [&o](const std::string& v) { o.output = v; },
+          "The new file (one input only)")
+      ->type_name("OUT");
   trim->add_option_function<std::string>(
-      "--output-dir", [&o](const std::string& v) { o.output_dir = v; },
-      "Folder for the new files, each keeping its file name");
+          "--output-dir", [&o](const std::string& v) { o.output_dir = v; },
+          "Folder for the new files, each keeping its file name")
+      ->type_name("DIR");
   trim->add_flag("--in-place", o.in_place,
                  "Compact each file in place and cut it to its new length");
   trim->add_flag("--overwrite", o.overwrite, "Replace a destination file that exists already");
-  trim->add_option("FILE", o.files, "MPEG audio files")->required();
+  trim->add_option("FILE", o.files, "MPEG audio files")->required()->type_name("");
   return trim;
 }
 
