@@ -1,0 +1,79 @@
+// Edges of the scanner and the writer that a one-character slip would move
+// without any other test noticing.
+
+#include <gtest/gtest.h>
+
+#include "analysis/analyse_file.h"
+#include "analysis/frame_scanner.h"
+#include "fileio/trim_writer.h"
+#include "support/frame_builder.h"
+#include "support/temp_dir.h"
+#include "trim/selection.h"
+
+namespace vestrak {
+namespace {
+
+using testing::Bytes;
+using testing::CrcWord;
+using testing::FrameSpec;
+using testing::Payload;
+
+class Hooks : public SaveHooks {
+ public:
+  void PauseWhileNothingMoved() override {}
+  bool KeepId3Tag() override { return true; }
+  bool PreserveDates() override { return true; }
+};
+
+// A candidate whose header and side information take exactly its length has
+// no payload: a false sync, passed over like a shorter one.
+TEST(FrameEdges, HeaderAndSideInformationFillingTheWholeCandidate) {
+  FrameSpec loud;
+  loud.layer = kLayer1;
+  loud.kbps = 448;  // 484 bytes at 44.1 kHz
+  FrameSpec exact = loud;
+  exact.kbps = 32;
+  exact.padding = true;  // (8 + 1) slots of 4 bytes
+  exact.payload = Payload::kZeros;
+  ASSERT_EQ(testing::ExpectedFrameBytes(exact), 4u + 32u);  // header + stereo side information
+  ASSERT_EQ(testing::ExpectedFrameBytes(loud), 484u);
+
+  const Bytes block = testing::Join(
+      {testing::MakeFrames(loud, 20), testing::MakeFrame(exact), testing::MakeFrames(loud, 20)});
+  ScanResult scan;
+  NullScanProgress progress;
+  ScanFrames(block.data(), static_cast<std::uint32_t>(block.size()), progress, scan);
+  EXPECT_EQ(scan.Frames.FrameCount, 40);
+  EXPECT_EQ(scan.MissingHeaders, 1);
+  EXPECT_EQ(scan.Frames[20].Offset, 20u * 484 + 36);
+}
+
+// Only the last CRC word of the stream is zero: the words are not all zero,
+// so none is filled in, the last one included.
+TEST(FrameEdges, LastCrcWordZeroAfterNonZeroOnesIsNoRepair) {
+  testing::TempDir dir;
+  FrameSpec spec;
+  spec.crc = CrcWord::kCorrect;
+  Bytes source = testing::MakeFrames(spec, 19);
+  spec.crc = CrcWord::kZero;
+  spec.seed = 100;
+  testing::Append(source, testing::MakeFrame(spec));
+  testing::WriteFile(dir.File("in.mp3"), source);
+
+  AnalysisReport report;
+  NullScanProgress progress;
+  AnalysePath(dir.File("in.mp3"), progress, report);
+  EXPECT_NE(report.StoredCrcOr, 0);
+
+  SaveRequest request;
+  request.Source = dir.File("in.mp3");
+  request.ToNewFile = true;
+  request.Destination = dir.File("out.mp3");
+  request.ExpectedOutputSize = ExpectedOutputSize(report, 0, 0, true);
+  Hooks hooks;
+  SaveTrimmed(report, request, hooks);
+  EXPECT_EQ(testing::ReadFile(request.Destination), source);
+}
+
+}  // namespace
+}  // namespace vestrak
