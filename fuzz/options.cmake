@@ -8,3 +8,10 @@ endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                     -fno-omit-frame-pointer -g)
 add_link_options(-fsanitize=address,undefined)
+
+# For measuring what a corpus reaches: source-based coverage on top.
+option(VESTRAK_FUZZ_COVERAGE "Instrument the fuzz build for llvm-cov" OFF)
+if(VESTRAK_FUZZ_COVERAGE)
+  add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+  add_link_options(-fprofile-instr-generate)
+endif()
