@@ -149,7 +149,9 @@ struct BadInput {
   bool as_ordinary_user = false;
 };
 
-void PrintTo(const BadInput& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const BadInput& row, std::ostream* out) {
+  *out << row.name;
+}
 
 const std::string kOpenFailed = "Failed to open the file\n";
 
