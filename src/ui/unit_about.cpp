@@ -96,13 +96,6 @@ QPlainTextEdit* NewMemo(QWidget* page, QRect drawn) {
   return memo;
 }
 
-QWidget* NewPage(QTabWidget* pages, const char* name, const char* caption) {
-  auto* page = new QWidget;
-  page->setObjectName(QString::fromLatin1(name));
-  pages->addTab(page, QString::fromUtf8(caption));
-  return page;
-}
-
 }  // namespace
 
 TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {

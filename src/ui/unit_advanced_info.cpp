@@ -46,13 +46,6 @@ QLineEdit* NewFieldEdit(QWidget* page, int top) {
   return edit;
 }
 
-QWidget* NewPage(QTabWidget* pages, const char* name, const char* caption) {
-  auto* page = new QWidget;
-  page->setObjectName(QString::fromLatin1(name));
-  pages->addTab(page, QString::fromUtf8(caption));
-  return page;
-}
-
 QString TagText(const std::string& bytes) {
   return QString::fromStdString(TagTextToUtf8(bytes));
 }

@@ -44,13 +44,6 @@ TSpinEdit* NewSpinEdit(QWidget* page, int left, int top, int min, int max, int l
   return edit;
 }
 
-QWidget* NewPage(QTabWidget* pages, const char* name, const char* caption) {
-  auto* page = new QWidget;
-  page->setObjectName(QString::fromLatin1(name));
-  pages->addTab(page, QString::fromUtf8(caption));
-  return page;
-}
-
 }  // namespace
 
 TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent) {

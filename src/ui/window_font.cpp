@@ -1,5 +1,8 @@
 #include "ui/window_font.h"
 
+#include <QTabWidget>
+#include <QWidget>
+
 namespace vestrak::ui {
 
 QFont WindowFont() {
@@ -26,6 +29,13 @@ int TWindowStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     default:
       return QProxyStyle::pixelMetric(metric, option, widget);
   }
+}
+
+QWidget* NewPage(QTabWidget* pages, const char* name, const char* caption) {
+  auto* page = new QWidget;
+  page->setObjectName(QString::fromLatin1(name));
+  pages->addTab(page, QString::fromUtf8(caption));
+  return page;
 }
 
 }  // namespace vestrak::ui

@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QProxyStyle>
 
+class QTabWidget;
+class QWidget;
+
 namespace vestrak::ui {
 
 // The font of every window: a sans-serif face at 11 pixels, the size the
@@ -21,5 +24,8 @@ class TWindowStyle : public QProxyStyle {
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr) const override;
 };
+
+// A new page of a dialog's page control, named for tests and screenshots.
+QWidget* NewPage(QTabWidget* pages, const char* name, const char* caption);
 
 }  // namespace vestrak::ui

@@ -1,6 +1,8 @@
 // The scanner against real encoder output, with ffprobe as the independent
 // judge of where every frame lies.
 
+#include "support/real_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,18 +20,21 @@ namespace {
 
 using Frames = std::vector<std::pair<std::uint64_t, std::uint64_t>>;  // offset, size
 
-std::string DataFile(const std::string& name) { return std::string(VESTRAK_TEST_DATA_DIR) + "/" + name; }
+using testing::DataFile;
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-bool HaveFfprobe() { return std::system("ffprobe -version >/dev/null 2>&1") == 0; }
+bool HaveFfprobe() {
+  return std::system("ffprobe -version >/dev/null 2>&1") == 0;
+}
 
 Frames FfprobePackets(const std::string& path) {
   const std::string command =
-      "ffprobe -v error -select_streams a:0 -show_entries packet=pos,size -of csv=p=0 '" + path + "'";
+      "ffprobe -v error -select_streams a:0 -show_entries packet=pos,size -of csv=p=0 '" + path +
+      "'";
   Frames frames;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return frames;
@@ -63,17 +68,8 @@ TEST_P(RealFile, FramesMatchFfprobePackets) {
   EXPECT_FALSE(result.LastFrameIncomplete);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, RealFile,
-                         ::testing::Values("lame-cbr128.mp3", "lame-vbr.mp3", "lame-crc.mp3",
-                                           "lame-mpeg2.mp3", "lame-mpeg25.mp3", "twolame-l2.mp2",
-                                           "twolame-l2-crc.mp2"),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param; *c && *c != '.'; ++c) {
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Encoders, RealFile, ::testing::ValuesIn(testing::kEncoderFiles),
+                         [](const auto& info) { return testing::TestNameOfFile(info.param); });
 
 TEST(RealFile, LameWritesAnInfoFrameTheScannerSkips) {
   const std::vector<std::uint8_t> bytes = ReadAll(DataFile("lame-cbr128.mp3"));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/frame_builder.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace vestrak {
@@ -19,18 +20,11 @@ using testing::Bytes;
 using testing::FrameSpec;
 using testing::Payload;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  const Bytes bytes = testing::ReadFile(path);
-  return {bytes.begin(), bytes.end()};
-}
+using Result = testing::ProgramResult;
+using testing::ReadText;
 
 std::string Golden(const std::string& name) {
-  return Slurp(std::string(VESTRAK_CLI_GOLDEN_DIR) + "/" + name);
+  return ReadText(std::string(VESTRAK_CLI_GOLDEN_DIR) + "/" + name);
 }
 
 // ID3v2 tag, three silent frames, 40 frames of sound, two silent frames of
@@ -56,11 +50,7 @@ Bytes Song() {
 class InfoCommand : public ::testing::Test {
  protected:
   Result Run(const std::string& arguments) {
-    const std::string out = dir.File(".stdout"), err = dir.File(".stderr");
-    const std::string command = "cd '" + dir.path().string() + "' && '" VESTRAK_CLI_PATH "' " +
-                                arguments + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    return testing::RunProgram(dir, VESTRAK_CLI_PATH, arguments);
   }
   void SetUp() override { testing::WriteFile(dir.File("song.mp3"), Song()); }
 

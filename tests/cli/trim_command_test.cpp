@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "support/frame_builder.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace vestrak {
@@ -19,24 +20,12 @@ namespace {
 
 using testing::Bytes;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  const Bytes bytes = testing::ReadFile(path);
-  return {bytes.begin(), bytes.end()};
-}
+using Result = testing::ProgramResult;
 
 class TrimCommand : public ::testing::Test {
  protected:
   Result Run(const std::string& arguments) {
-    const std::string out = dir.File(".stdout"), err = dir.File(".stderr");
-    const std::string command = "cd '" + dir.path().string() + "' && '" VESTRAK_CLI_PATH "' trim " +
-                                arguments + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    return testing::RunProgram(dir, VESTRAK_CLI_PATH, "trim " + arguments);
   }
 
   // Junk, 60 distinct frames, junk, a tag.

@@ -8,6 +8,7 @@
 
 #include "analysis/analyse_file.h"
 #include "fileio/trim_writer.h"
+#include "support/real_files.h"
 #include "support/temp_dir.h"
 #include "trim/selection.h"
 
@@ -41,7 +42,7 @@ TEST_P(RealFileTrim, OutputDecodesCleanlyWithTheKeptFrames) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   testing::TempDir dir;
   const std::string source = dir.File(GetParam());
-  std::filesystem::copy_file(std::string(VESTRAK_TEST_DATA_DIR) + "/" + GetParam(), source);
+  std::filesystem::copy_file(testing::DataFile(GetParam()), source);
   AnalysisReport report;
   NullScanProgress progress;
   AnalysePath(source, progress, report);
@@ -69,17 +70,8 @@ TEST_P(RealFileTrim, OutputDecodesCleanlyWithTheKeptFrames) {
   EXPECT_EQ(testing::ReadFile(source), testing::ReadFile(request.Destination));
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, RealFileTrim,
-                         ::testing::Values("lame-cbr128.mp3", "lame-vbr.mp3", "lame-crc.mp3",
-                                           "lame-mpeg2.mp3", "lame-mpeg25.mp3", "twolame-l2.mp2",
-                                           "twolame-l2-crc.mp2"),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param; *c && *c != '.'; ++c) {
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Encoders, RealFileTrim, ::testing::ValuesIn(testing::kEncoderFiles),
+                         [](const auto& info) { return testing::TestNameOfFile(info.param); });
 
 }  // namespace
 }  // namespace vestrak

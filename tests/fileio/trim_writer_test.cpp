@@ -11,6 +11,7 @@
 #include "analysis/analyse_file.h"
 #include "fileio/trim_exception.h"
 #include "support/frame_builder.h"
+#include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 #include "trim/selection.h"
 
@@ -21,26 +22,7 @@ using testing::Bytes;
 using testing::CrcWord;
 using testing::FrameSpec;
 
-// Stands in for the window: records what the writer asked of it, in order.
-class RecordingHooks : public SaveHooks {
- public:
-  void DisableSaveCommands() override { calls += "disable "; }
-  void ProgressReset(std::uint32_t maximum) override {
-    calls += "reset" + std::to_string(maximum) + " ";
-  }
-  void ProgressUpdate(std::uint32_t position) override {
-    calls += "at" + std::to_string(position) + " ";
-  }
-  void ProcessMessages() override { calls += "messages "; }
-  void EnterNoFileState() override { calls += "done "; }
-  void PauseWhileNothingMoved() override { calls += "pause "; }
-  bool KeepId3Tag() override { return keep_tag; }
-  bool PreserveDates() override { return preserve_dates; }
-
-  std::string calls;
-  bool keep_tag = true;
-  bool preserve_dates = true;
-};
+using testing::RecordingHooks;
 
 FrameSpec Mp3(std::uint32_t seed, CrcWord crc = CrcWord::kNone) {
   FrameSpec spec;

@@ -18,6 +18,7 @@
 #include "fileio/trim_exception.h"
 #include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace vestrak {
@@ -80,31 +81,10 @@ Bytes Jpeg() {
 
 // ---- running vestrak-cli ----------------------------------------------------
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = testing::ProgramResult;
 
-std::string Slurp(const std::string& path) {
-  const Bytes bytes = testing::ReadFile(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-// Runs vestrak-cli in the folder; as an ordinary user when asked, with its
-// output caught in a folder that user may write.
 Result RunCli(const TempDir& dir, const std::string& arguments, bool as_ordinary_user) {
-  const std::string catch_dir = dir.File(".output");
-  std::filesystem::create_directories(catch_dir);
-  ::chmod(catch_dir.c_str(), 0777);
-  const std::string out = catch_dir + "/stdout", err = catch_dir + "/stderr";
-  const std::string command = "cd '" + dir.path().string() + "' && '" VESTRAK_CLI_PATH "' " +
-                              arguments + " >'" + out + "' 2>'" + err + "'";
-  const auto run = [&] {
-    const int raw = std::system(command.c_str());
-    return std::to_string(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
-  };
-  const std::string status = as_ordinary_user ? testing::AsOrdinaryUser(dir, run) : run();
-  return {std::stoi(status), Slurp(out), Slurp(err)};
+  return testing::RunProgram(dir, VESTRAK_CLI_PATH, arguments, as_ordinary_user);
 }
 
 // The error box's rule, which the command line follows.

@@ -21,6 +21,7 @@
 #include "fileio/trim_writer.h"
 #include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
+#include "support/recording_hooks.h"
 #include "support/temp_dir.h"
 #include "trim/selection.h"
 
@@ -33,29 +34,7 @@ constexpr int kFrames = 300;
 constexpr std::size_t kFrameBytes = 417;  // 128 kbps, 44.1 kHz, no padding
 constexpr std::size_t kJunkBytes = 10;
 
-// Stands in for the window; `on_messages` plays another program acting while
-// the save lets events through.
-class RecordingHooks : public SaveHooks {
- public:
-  void DisableSaveCommands() override { calls += "disable "; }
-  void ProgressReset(std::uint32_t maximum) override {
-    calls += "reset" + std::to_string(maximum) + " ";
-  }
-  void ProgressUpdate(std::uint32_t position) override {
-    calls += "at" + std::to_string(position) + " ";
-  }
-  void ProcessMessages() override {
-    calls += "messages ";
-    if (on_messages) std::exchange(on_messages, nullptr)();
-  }
-  void EnterNoFileState() override { calls += "done "; }
-  void PauseWhileNothingMoved() override {}
-  bool KeepId3Tag() override { return true; }
-  bool PreserveDates() override { return true; }
-
-  std::string calls;
-  std::function<void()> on_messages;
-};
+using testing::RecordingHooks;
 
 class ScanInterference : public ScanProgress {
  public:
