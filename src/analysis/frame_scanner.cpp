@@ -11,6 +11,7 @@ namespace vestrak {
 namespace {
 
 constexpr std::uint32_t kProgressInterval = 128;
+constexpr std::uint64_t kPrefetchDistance = 2048;
 
 bool HasTagAt(const std::uint8_t* frame, std::uint32_t size, std::uint32_t at, const char* tag) {
   return at + 4 <= size && std::memcmp(frame + at, tag, 4) == 0;
@@ -192,6 +193,10 @@ void ScanFrames(const std::uint8_t* block, std::uint32_t length, ScanProgress& p
     mask &= ~(w ^ stream.ReferenceHeader);
 
     q += s;
+    // The walk hops from header to header, each one found only when the
+    // previous frame is measured: asking for the bytes a few frames ahead
+    // keeps the memory busy while this frame is checked.
+    if (q + kPrefetchDistance < L) __builtin_prefetch(block + q + kPrefetchDistance);
     ++count;
     if (count > table.MaxFrames() || !table.ReserveWorkingRecord(count)) {
       store_outputs();
