@@ -4,7 +4,9 @@
 #   cp of the whole source (the floor), vestrak-cli trim -o, mp3splt and
 #   ffmpeg -c copy doing the same cut; then vestrak-cli trim --in-place on
 #   fresh copies cutting only the end and both ends, with vestrak-cli info
-#   on the same file for comparison.
+#   on the same file for comparison. The copies are synced first: a file
+#   just written would make the truncate wait for its write-back, which a
+#   user's files do not.
 #
 #   bench/trim-vs-peers.sh [BUILD_DIR] [WORK_DIR]
 set -euo pipefail
@@ -31,7 +33,7 @@ for name in long-7min long-60min; do
   echo "== $name.mp3: in place on fresh copies"
   hyperfine --warmup 2 --runs 10 --export-markdown "$out/$name-inplace.md" \
     -n info "$cli info $src" \
-    --prepare "cp $src $out/inplace.mp3" \
+    --prepare "cp $src $out/inplace.mp3 && sync $out/inplace.mp3" \
     -n "in place, end only" "$cli trim --end-time 10 --in-place $out/inplace.mp3" \
     -n "in place, both ends" "$cli trim --begin-time 10 --end-time 10 --in-place $out/inplace.mp3"
 done

@@ -44,6 +44,10 @@ class MappedFile {
   // Unmaps the view and drops the lock now; later calls do nothing.
   void Release() noexcept;
 
+  // The open file behind the view (it holds the lock), for the kernel to
+  // copy from; -1 once released.
+  int descriptor() const { return lock_fd_; }
+
  private:
   friend MappedFile MapFile(const std::string& path, MapAccess access, const MappingCalls& calls);
   std::uint8_t* data_ = nullptr;

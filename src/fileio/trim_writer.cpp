@@ -33,12 +33,15 @@ bool HasCrcWordAt(const std::uint8_t* frame) {
   return (frame[1] & 1) == 0;
 }
 
-// Gathers consecutive output pieces and writes them with as few writev calls
-// as the system allows. Pieces that follow each other in memory are merged,
-// so a run of untouched frames goes out as one piece.
+// Gathers consecutive output pieces and writes them with as few system calls
+// as it can. Pieces that follow each other in memory are merged, so a run of
+// untouched frames goes out as one piece; a long run of the source's own
+// bytes is copied by the kernel from file to file, the rest is written with
+// writev.
 class GatheredWriter {
  public:
-  GatheredWriter(int fd, const WriterCalls& calls) : fd_(fd), calls_(calls) {
+  GatheredWriter(int fd, const WriterCalls& calls, const MappedFile& source)
+      : fd_(fd), calls_(calls), source_(source), copy_(static_cast<bool>(calls.CopyRange)) {
     pieces_.reserve(kMaxPieces);
   }
 
@@ -55,12 +58,61 @@ class GatheredWriter {
     pieces_.push_back({const_cast<std::uint8_t*>(bytes), length});
   }
 
-  // A short write is carried on from where it stopped; a failed one ends the
-  // save with the system's reason.
   void Flush() {
     std::size_t first = 0;
     while (first < pieces_.size()) {
-      const int count = static_cast<int>(pieces_.size() - first);
+      if (Copyable(pieces_[first]) && Copy(pieces_[first])) {
+        ++first;
+        continue;
+      }
+      std::size_t last = first + 1;
+      while (last < pieces_.size() && !Copyable(pieces_[last])) ++last;
+      Write(first, last);
+      first = last;
+    }
+    pieces_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kMaxPieces = IOV_MAX;
+  // Below this a copy in the kernel saves less than the extra call costs.
+  static constexpr std::size_t kCopyThreshold = 64 * 1024;
+
+  bool Copyable(const iovec& piece) const {
+    const auto* bytes = static_cast<const std::uint8_t*>(piece.iov_base);
+    return copy_ && piece.iov_len >= kCopyThreshold && bytes >= source_.data() &&
+           bytes + piece.iov_len <= source_.data() + source_.size();
+  }
+
+  // Copies a piece of the source in the kernel. False, with the piece cut
+  // down to what is left, when the file systems cannot do it: the writes
+  // take over from there.
+  bool Copy(iovec& piece) {
+    off_t offset = static_cast<const std::uint8_t*>(piece.iov_base) - source_.data();
+    while (piece.iov_len > 0) {
+      const ssize_t copied = calls_.CopyRange(source_.descriptor(), &offset, fd_, piece.iov_len);
+      if (copied < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
+            errno == EBADF) {
+          copy_ = false;
+          return false;
+        }
+        throw trimException(WithSystemText(kErrorWritingMessage, errno));
+      }
+      // The source ends before the bytes the analysis saw there.
+      if (copied == 0) throw trimException(kChangedWhileMappedMessage);
+      piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + copied;
+      piece.iov_len -= static_cast<std::size_t>(copied);
+    }
+    return true;
+  }
+
+  // A short write is carried on from where it stopped; a failed one ends the
+  // save with the system's reason.
+  void Write(std::size_t first, std::size_t end) {
+    while (first < end) {
+      const int count = static_cast<int>(end - first);
       const ssize_t written = calls_.Writev(fd_, pieces_.data() + first, count);
       if (written < 0) {
         if (errno == EINTR) continue;
@@ -72,20 +124,18 @@ class GatheredWriter {
       }
       if (written == 0) throw trimException(WithSystemText(kErrorWritingMessage, EIO));
       std::size_t left = static_cast<std::size_t>(written);
-      while (first < pieces_.size() && left >= pieces_[first].iov_len)
-        left -= pieces_[first++].iov_len;
+      while (first < end && left >= pieces_[first].iov_len) left -= pieces_[first++].iov_len;
       if (left > 0) {
         pieces_[first].iov_base = static_cast<std::uint8_t*>(pieces_[first].iov_base) + left;
         pieces_[first].iov_len -= left;
       }
     }
-    pieces_.clear();
   }
 
- private:
-  static constexpr std::size_t kMaxPieces = IOV_MAX;
   int fd_;
   const WriterCalls& calls_;
+  const MappedFile& source_;
+  bool copy_;
   std::vector<iovec> pieces_;
 };
 
@@ -113,6 +163,9 @@ const WriterCalls& SystemWriterCalls() {
       [](const std::string& path, MapAccess access) { return MapFile(path, access); },
       [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
       [](int fd, const iovec* pieces, int count) { return ::writev(fd, pieces, count); },
+      [](int in_fd, off_t* offset, int out_fd, std::size_t length) {
+        return ::copy_file_range(in_fd, offset, out_fd, nullptr, length, 0);
+      },
       [](int fd) { return ::close(fd); },
       [](const char* path, off_t length) { return ::truncate(path, length); },
       [](const char* path, const timespec& modified) {
@@ -181,7 +234,7 @@ SaveOutcome SaveTrimmed(const AnalysisReport& report, const SaveRequest& request
     }
     try {
       hooks.ProgressReset(static_cast<std::uint32_t>(n));
-      GatheredWriter out(fd, calls);
+      GatheredWriter out(fd, calls, view);
       if (keep_leading_tag) out.Add(data, report.Id3v2Size);
       for (std::int64_t i = 0; i < n; ++i) {
         const FrameRecord& r = kept[i];

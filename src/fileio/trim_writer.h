@@ -65,6 +65,10 @@ struct WriterCalls {
   std::function<MappedFile(const std::string& path, MapAccess access)> Map;
   std::function<int(const char* path, int flags, mode_t mode)> Open;
   std::function<ssize_t(int fd, const struct iovec* pieces, int count)> Writev;
+  // Copies `length` bytes of the source from `*offset` on to the
+  // destination's position, as copy_file_range does. Empty: never used, all
+  // bytes go through Writev.
+  std::function<ssize_t(int in_fd, off_t* offset, int out_fd, std::size_t length)> CopyRange;
   std::function<int(int fd)> Close;
   std::function<int(const char* path, off_t length)> Truncate;
   std::function<int(const char* path, const struct timespec& modified)> SetModifiedTime;

@@ -374,30 +374,79 @@ TEST_F(WriterFailures, ReadOnlySourceInPlace) {
 }
 
 TEST_F(WriterFailures, WriteErrorKeepsWhatWasWritten) {
-  WriterCalls calls = SystemWriterCalls();
-  int batches = 0;
-  calls.Writev = [&](int fd, const iovec* pieces, int count) -> ssize_t {
-    if (++batches == 2) {
+  // The first batch of 256 frames goes out, the second finds the disk full,
+  // whether the kernel copies the frames or they are written.
+  for (const bool kernel_copy : {true, false}) {
+    SCOPED_TRACE(kernel_copy ? "copied by the kernel" : "written");
+    std::filesystem::remove(request.Destination);
+    hooks.calls.clear();
+    WriterCalls calls = SystemWriterCalls();
+    int batches = 0;
+    const auto full_at_second = [&batches] {
+      if (++batches < 2) return false;
       errno = ENOSPC;
-      return -1;
+      return true;
+    };
+    calls.Writev = [&](int fd, const iovec* pieces, int count) -> ssize_t {
+      return full_at_second() ? -1 : ::writev(fd, pieces, count);
+    };
+    if (kernel_copy) {
+      const auto copy = calls.CopyRange;
+      calls.CopyRange = [&, copy](int in, off_t* offset, int out, std::size_t length) -> ssize_t {
+        return full_at_second() ? -1 : copy(in, offset, out, length);
+      };
+    } else {
+      calls.CopyRange = nullptr;
     }
-    return ::writev(fd, pieces, count);
-  };
-  EXPECT_EQ(Fails(calls), "Error writing file!\nNo space left on device");
-  EXPECT_EQ(hooks.calls, "disable reset300 at255 messages done ");
-  EXPECT_EQ(testing::ReadFile(request.Destination).size(), 256u * 417);
+    EXPECT_EQ(Fails(calls), "Error writing file!\nNo space left on device");
+    EXPECT_EQ(hooks.calls, "disable reset300 at255 messages done ");
+    EXPECT_EQ(testing::ReadFile(request.Destination).size(), 256u * 417);
+  }
 }
 
-TEST_F(WriterFailures, ShortWritesAreCarriedOn) {
+TEST_F(WriterFailures, ShortWritesAndCopiesAreCarriedOn) {
+  const Bytes expected(source_bytes.begin() + 10, source_bytes.end());
   WriterCalls calls = SystemWriterCalls();
+  calls.CopyRange = nullptr;
   calls.Writev = [](int fd, const iovec* pieces, int) -> ssize_t {
     // At most 1000 bytes at a time, as a slow or interrupted device might.
     const std::size_t length = std::min<std::size_t>(pieces[0].iov_len, 1000);
     return ::write(fd, pieces[0].iov_base, length);
   };
   EXPECT_EQ(Fails(calls), "(saved)");
+  EXPECT_EQ(testing::ReadFile(request.Destination), expected);
+
+  calls = SystemWriterCalls();
+  const auto copy = calls.CopyRange;
+  int copies = 0;
+  calls.CopyRange = [&](int in, off_t* offset, int out, std::size_t length) {
+    ++copies;
+    return copy(in, offset, out, std::min<std::size_t>(length, 5000));
+  };
+  EXPECT_EQ(Fails(calls), "(saved)");
+  EXPECT_GT(copies, 1);
+  EXPECT_EQ(testing::ReadFile(request.Destination), expected);
+}
+
+TEST_F(WriterFailures, FileSystemsThatCannotCopyFallBackToWriting) {
+  WriterCalls calls = SystemWriterCalls();
+  int refusals = 0;
+  calls.CopyRange = [&refusals](int, off_t*, int, std::size_t) -> ssize_t {
+    ++refusals;
+    errno = EXDEV;
+    return -1;
+  };
+  EXPECT_EQ(Fails(calls), "(saved)");
+  EXPECT_EQ(refusals, 1);  // asked once, then never again in this save
   EXPECT_EQ(testing::ReadFile(request.Destination),
             Bytes(source_bytes.begin() + 10, source_bytes.end()));
+}
+
+TEST_F(WriterFailures, SourceEndingEarlyWhileCopying) {
+  WriterCalls calls = SystemWriterCalls();
+  calls.CopyRange = [](int, off_t*, int, std::size_t) -> ssize_t { return 0; };
+  EXPECT_EQ(Fails(calls), kChangedWhileMappedMessage);
+  EXPECT_EQ(hooks.calls, "disable reset300 done ");
 }
 
 TEST_F(WriterFailures, TruncateError) {
