@@ -14,19 +14,19 @@ namespace {
 
 using vestrak::testing::Bytes;
 using vestrak::testing::CrcWord;
-using vestrak::testing::FrameSpec;
+using vestrak::testing::FrameShape;
 using vestrak::testing::Payload;
 
 constexpr int kFrames = vestrak::FrameTable::kWindowMaxFrames;
 
 Bytes Stream(CrcWord crc, Payload payload) {
-  FrameSpec spec;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz
-  spec.crc = crc;
-  spec.payload = payload;
+  FrameShape shape;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz
+  shape.crc = crc;
+  shape.payload = payload;
   Bytes out;
-  for (int i = 0; i < kFrames; ++i, ++spec.seed) {
-    spec.padding = (i % 49) < 24;  // about the real padding rhythm at 44100 Hz
-    vestrak::testing::Append(out, vestrak::testing::MakeFrame(spec));
+  for (int i = 0; i < kFrames; ++i, ++shape.seed) {
+    shape.padding = (i % 49) < 24;  // about the real padding rhythm at 44100 Hz
+    vestrak::testing::Append(out, vestrak::testing::MakeFrame(shape));
   }
   return out;
 }

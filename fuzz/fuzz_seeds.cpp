@@ -23,36 +23,36 @@ namespace {
 
 using vestrak::testing::Bytes;
 using vestrak::testing::CrcWord;
-using vestrak::testing::FrameSpec;
+using vestrak::testing::FrameShape;
 using vestrak::testing::Payload;
 namespace fb = vestrak::testing;
 
-FrameSpec Spec(unsigned version, unsigned layer, unsigned kbps, unsigned hz) {
-  FrameSpec spec;
-  spec.version = version;
-  spec.layer = layer;
-  spec.kbps = kbps;
-  spec.hz = hz;
-  return spec;
+FrameShape Shape(unsigned version, unsigned layer, unsigned kbps, unsigned hz) {
+  FrameShape shape;
+  shape.version = version;
+  shape.layer = layer;
+  shape.kbps = kbps;
+  shape.hz = hz;
+  return shape;
 }
 
 // A leading information frame: silent, with `tag` right after the side
 // information.
-Bytes InfoFrame(FrameSpec spec, const char* tag) {
-  spec.payload = Payload::kZeros;
-  Bytes frame = fb::MakeFrame(spec);
-  const std::size_t at = 4 + (spec.crc == CrcWord::kNone ? 0 : 2) + fb::SideInfoBytes(spec);
+Bytes InfoFrame(FrameShape shape, const char* tag) {
+  shape.payload = Payload::kZeros;
+  Bytes frame = fb::MakeFrame(shape);
+  const std::size_t at = 4 + (shape.crc == CrcWord::kNone ? 0 : 2) + fb::SideInfoBytes(shape);
   for (int i = 0; i < 4; ++i)
     frame[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(tag[i]);
   return frame;
 }
 
 std::vector<std::pair<std::string, Bytes>> BuiltSeeds() {
-  const FrameSpec small = Spec(vestrak::kMpeg1, vestrak::kLayer3, 32, 44100);
+  const FrameShape small = Shape(vestrak::kMpeg1, vestrak::kLayer3, 32, 44100);
   std::vector<std::pair<std::string, Bytes>> seeds;
   seeds.emplace_back("mpeg1-l3-clean", fb::MakeFrames(small, 12));
 
-  FrameSpec crc = small;
+  FrameShape crc = small;
   for (const auto& [name, word] :
        {std::pair{"crc-correct", CrcWord::kCorrect}, std::pair{"crc-zero", CrcWord::kZero},
         std::pair{"crc-wrong", CrcWord::kWrong}}) {
@@ -60,34 +60,34 @@ std::vector<std::pair<std::string, Bytes>> BuiltSeeds() {
     seeds.emplace_back(name, fb::MakeFrames(crc, 12));
   }
   seeds.emplace_back("mpeg1-l1",
-                     fb::MakeFrames(Spec(vestrak::kMpeg1, vestrak::kLayer1, 32, 48000), 12));
-  FrameSpec l2 = Spec(vestrak::kMpeg1, vestrak::kLayer2, 32, 48000);
+                     fb::MakeFrames(Shape(vestrak::kMpeg1, vestrak::kLayer1, 32, 48000), 12));
+  FrameShape l2 = Shape(vestrak::kMpeg1, vestrak::kLayer2, 32, 48000);
   l2.crc = CrcWord::kCorrect;
   seeds.emplace_back("mpeg1-l2-crc", fb::MakeFrames(l2, 12));
   seeds.emplace_back("mpeg2-l3",
-                     fb::MakeFrames(Spec(vestrak::kMpeg2, vestrak::kLayer3, 8, 22050), 12));
-  FrameSpec mono = Spec(vestrak::kMpeg25, vestrak::kLayer3, 8, 8000);
+                     fb::MakeFrames(Shape(vestrak::kMpeg2, vestrak::kLayer3, 8, 22050), 12));
+  FrameShape mono = Shape(vestrak::kMpeg25, vestrak::kLayer3, 8, 8000);
   mono.mode = vestrak::kSingleChannel;
   seeds.emplace_back("mpeg25-l3-mono", fb::MakeFrames(mono, 12));
 
-  FrameSpec padded = small;
+  FrameShape padded = small;
   padded.padding = true;
   seeds.emplace_back("junk-gaps-padding",
                      fb::Join({fb::Junk(37), fb::MakeFrames(small, 6), fb::Junk(5),
                                fb::MakeFrames(padded, 6), fb::Filled(3, 0xFF)}));
 
-  FrameSpec faster = small;
+  FrameShape faster = small;
   faster.kbps = 64;
   seeds.emplace_back("vbr-with-xing", fb::Join({InfoFrame(faster, "Xing"), fb::MakeFrames(small, 6),
                                                 fb::MakeFrames(faster, 6)}));
   seeds.emplace_back("cbr-with-info",
                      fb::Join({InfoFrame(small, "Info"), fb::MakeFrames(small, 12)}));
 
-  FrameSpec silent = small;
+  FrameShape silent = small;
   silent.payload = Payload::kZeros;
-  FrameSpec ones = small;
+  FrameShape ones = small;
   ones.payload = Payload::kOnes;
-  FrameSpec reservoir = small;
+  FrameShape reservoir = small;
   reservoir.main_data_begin = 90;
   seeds.emplace_back(
       "silent-ends",
@@ -101,7 +101,7 @@ std::vector<std::pair<std::string, Bytes>> BuiltSeeds() {
   cut.resize(cut.size() - 1);
   seeds.emplace_back("last-frame-cut", cut);
 
-  FrameSpec mixed = small;
+  FrameShape mixed = small;
   mixed.copyright = true;
   mixed.private_bit = true;
   mixed.mode = vestrak::kStereo;

@@ -21,18 +21,18 @@ namespace {
 
 using testing::Bytes;
 using testing::CrcWord;
-using testing::FrameSpec;
+using testing::FrameShape;
 using testing::Payload;
 
-FrameSpec Mp3(unsigned kbps = 128) {
-  FrameSpec spec;
-  spec.kbps = kbps;
-  return spec;
+FrameShape Mp3(unsigned kbps = 128) {
+  FrameShape shape;
+  shape.kbps = kbps;
+  return shape;
 }
 
-FrameSpec Quiet(FrameSpec spec) {
-  spec.payload = Payload::kZeros;
-  return spec;
+FrameShape Quiet(FrameShape shape) {
+  shape.payload = Payload::kZeros;
+  return shape;
 }
 
 // Runs the open sequence on a copy of `bytes` held in an allocation of
@@ -317,9 +317,9 @@ Bytes SparseFrames(int count) {
 Bytes FramesWithGaps(int gaps) {
   Bytes out;
   for (int i = 0; i < 100; ++i) {
-    FrameSpec spec = Quiet(Mp3());
-    spec.seed = static_cast<std::uint32_t>(i);
-    testing::Append(out, testing::MakeFrame(spec));
+    FrameShape shape = Quiet(Mp3());
+    shape.seed = static_cast<std::uint32_t>(i);
+    testing::Append(out, testing::MakeFrame(shape));
     if (i >= 1 && i <= gaps) testing::Append(out, testing::Junk(5, static_cast<std::uint32_t>(i)));
   }
   return out;
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnalyseData, TooManyFramesForTheWindow) {
-  FrameSpec small;
+  FrameShape small;
   small.version = kMpeg25;
   small.hz = 8000;
   small.kbps = 8;
@@ -371,7 +371,7 @@ TEST(AnalyseData, TooManyFramesForTheWindow) {
 TEST(AnalyseData, RetryAfterAStraySyncGivesFileOffsets) {
   // A Layer II frame in the leading junk fixes the wrong stream; the walk
   // then finds no Layer III frame and the attempt is rejected with one frame.
-  FrameSpec stray = Quiet(Mp3());
+  FrameShape stray = Quiet(Mp3());
   stray.layer = kLayer2;
   const Bytes prefix =
       testing::Join({testing::Junk(300), testing::MakeFrame(stray), testing::Junk(50)});
@@ -387,7 +387,7 @@ TEST(AnalyseData, RetryAfterAStraySyncGivesFileOffsets) {
 
 TEST(AnalyseData, RetriesStartAfterTheId3v2Tags) {
   const Bytes tag = testing::Id3v2(500, 4);
-  FrameSpec stray = Quiet(Mp3());
+  FrameShape stray = Quiet(Mp3());
   stray.layer = kLayer2;
   const Bytes file = testing::Join(
       {tag, testing::MakeFrame(stray), testing::Junk(50), testing::MakeFrames(Mp3(), 20)});
@@ -398,17 +398,17 @@ TEST(AnalyseData, RetriesStartAfterTheId3v2Tags) {
 
 // ---- derived values ------------------------------------------------------------
 
-Bytes XingFrame(FrameSpec spec) {
-  spec.payload = Payload::kZeros;
-  Bytes frame = testing::MakeFrame(spec);
-  const std::size_t at = 4 + (spec.crc == CrcWord::kNone ? 0 : 2) + testing::SideInfoBytes(spec);
+Bytes XingFrame(FrameShape shape) {
+  shape.payload = Payload::kZeros;
+  Bytes frame = testing::MakeFrame(shape);
+  const std::size_t at = 4 + (shape.crc == CrcWord::kNone ? 0 : 2) + testing::SideInfoBytes(shape);
   std::memcpy(frame.data() + at, "Xing", 4);
   return frame;
 }
 
-FrameSpec With(FrameSpec spec, const std::function<void(FrameSpec&)>& change) {
-  change(spec);
-  return spec;
+FrameShape With(FrameShape shape, const std::function<void(FrameShape&)>& change) {
+  change(shape);
+  return shape;
 }
 
 struct DerivedRow {
@@ -435,7 +435,7 @@ TEST_P(Derived, FromTheReport) {
 }
 
 const std::vector<std::string> kNone = {"- none -"};
-const FrameSpec kMonoMpeg2 = With(Mp3(64), [](FrameSpec& s) {
+const FrameShape kMonoMpeg2 = With(Mp3(64), [](FrameShape& s) {
   s.version = kMpeg2;
   s.hz = 22050;
   s.mode = kSingleChannel;
@@ -454,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
         DerivedRow{
             "XingThenOneRate",
             testing::Join({XingFrame(kMonoMpeg2),
-                           testing::MakeFrames(With(kMonoMpeg2, [](FrameSpec& s) { s.kbps = 32; }),
+                           testing::MakeFrames(With(kMonoMpeg2, [](FrameShape& s) { s.kbps = 32; }),
                                                20)}),
             true, "no", kNone, "MPEG 2 layer III - VBR+ 22050Hz single-channel"},
         DerivedRow{"XingSameRate",
@@ -462,23 +462,23 @@ INSTANTIATE_TEST_SUITE_P(
                    kNone, "MPEG 1 layer III - 128kbps 44100Hz joint-stereo"},
         DerivedRow{
             "CrcCorrect",
-            testing::MakeFrames(With(Mp3(), [](FrameSpec& s) { s.crc = CrcWord::kCorrect; }), 20),
+            testing::MakeFrames(With(Mp3(), [](FrameShape& s) { s.crc = CrcWord::kCorrect; }), 20),
             false, "yes", kNone, "MPEG 1 layer III - 128kbps 44100Hz joint-stereo"},
         DerivedRow{
             "OneCrcWrong",
             testing::Join(
-                {testing::MakeFrames(With(Mp3(), [](FrameSpec& s) { s.crc = CrcWord::kCorrect; }),
+                {testing::MakeFrames(With(Mp3(), [](FrameShape& s) { s.crc = CrcWord::kCorrect; }),
                                      10),
-                 testing::MakeFrame(With(Mp3(), [](FrameSpec& s) { s.crc = CrcWord::kWrong; })),
-                 testing::MakeFrames(With(Mp3(), [](FrameSpec& s) { s.crc = CrcWord::kCorrect; }),
+                 testing::MakeFrame(With(Mp3(), [](FrameShape& s) { s.crc = CrcWord::kWrong; })),
+                 testing::MakeFrames(With(Mp3(), [](FrameShape& s) { s.crc = CrcWord::kCorrect; }),
                                      10)}),
             false, "bad", kNone, "MPEG 1 layer III - 128kbps 44100Hz joint-stereo"},
         DerivedRow{
             "CopyrightClearedOnce",
             testing::Join(
-                {testing::MakeFrames(With(Mp3(), [](FrameSpec& s) { s.copyright = true; }), 10),
+                {testing::MakeFrames(With(Mp3(), [](FrameShape& s) { s.copyright = true; }), 10),
                  testing::MakeFrame(Mp3()),
-                 testing::MakeFrames(With(Mp3(), [](FrameSpec& s) { s.copyright = true; }), 10)}),
+                 testing::MakeFrames(With(Mp3(), [](FrameShape& s) { s.copyright = true; }), 10)}),
             false,
             "no",
             {"Copyright bit"},
@@ -486,8 +486,8 @@ INSTANTIATE_TEST_SUITE_P(
         DerivedRow{
             "EmphasisAndChannelMode",
             testing::Join({testing::MakeFrames(Mp3(), 10),
-                           testing::MakeFrame(With(Mp3(), [](FrameSpec& s) { s.emphasis = 1; })),
-                           testing::MakeFrame(With(Mp3(), [](FrameSpec& s) { s.mode = kStereo; })),
+                           testing::MakeFrame(With(Mp3(), [](FrameShape& s) { s.emphasis = 1; })),
+                           testing::MakeFrame(With(Mp3(), [](FrameShape& s) { s.mode = kStereo; })),
                            testing::MakeFrames(Mp3(), 10)}),
             false,
             "no",
@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
         DerivedRow{"EveryListedField",
                    testing::Join({testing::MakeFrames(Mp3(), 10),
                                   testing::MakeFrame(With(Mp3(),
-                                                          [](FrameSpec& s) {
+                                                          [](FrameShape& s) {
                                                             s.emphasis = 2;
                                                             s.original = false;
                                                             s.copyright = true;
@@ -569,7 +569,7 @@ TEST(AnalysePath, FillsTheReportFromTheFile) {
 TEST(AnalysePath, CommandLineTableTakesLongFiles) {
   testing::TempDir dir;
   const std::string path = dir.File("long.mp3");
-  FrameSpec small = Quiet(Mp3(32));
+  FrameShape small = Quiet(Mp3(32));
   testing::WriteFile(path, testing::MakeFrames(small, 20000));
   AnalysisReport report(FrameTable::Growing());
   NullScanProgress progress;
@@ -634,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kNotMpegFileMessage},
         FailureRow{"TooManyFrames",
                    [](const testing::TempDir& d) {
-                     FrameSpec small = Quiet(Mp3(32));
+                     FrameShape small = Quiet(Mp3(32));
                      return Written(d,
                                     testing::MakeFrames(small, FrameTable::kWindowMaxFrames + 1));
                    },

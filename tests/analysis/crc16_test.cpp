@@ -66,31 +66,34 @@ TEST(Crc16, BitsContinueWhereBytesStop) {
 struct ProtectedRow {
   const char* name;
   unsigned version, layer, kbps, hz, mode, mode_extension;
-  std::uint8_t fill;          // every allocation field all ones or all zeros
+  std::uint8_t fill;  // every allocation field all ones or all zeros
   std::uint32_t bits;
 };
-void PrintTo(const ProtectedRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ProtectedRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class Layer12Protected : public ::testing::TestWithParam<ProtectedRow> {};
 
 TEST_P(Layer12Protected, CountsAllocationAndSelectionBits) {
   const ProtectedRow& row = GetParam();
-  testing::FrameSpec spec;
-  spec.version = row.version;
-  spec.layer = row.layer;
-  spec.kbps = row.kbps;
-  spec.hz = row.hz;
-  spec.mode = row.mode;
-  spec.mode_extension = row.mode_extension;
+  testing::FrameShape shape;
+  shape.version = row.version;
+  shape.layer = row.layer;
+  shape.kbps = row.kbps;
+  shape.hz = row.hz;
+  shape.mode = row.mode;
+  shape.mode_extension = row.mode_extension;
   StreamParameters stream;
   stream.VersionIndex = static_cast<std::uint8_t>(row.version);
   stream.LayerIndex = static_cast<std::uint8_t>(row.layer);
   stream.SampleRate = row.hz;
   const std::vector<std::uint8_t> payload(400, row.fill);
-  EXPECT_EQ(Layer12ProtectedBits(stream, testing::HeaderWordFor(spec), payload.data(), 400),
+  EXPECT_EQ(Layer12ProtectedBits(stream, testing::HeaderWordFor(shape), payload.data(), 400),
             row.bits);
-  EXPECT_EQ(Layer12ProtectedBits(stream, testing::HeaderWordFor(spec), payload.data(), row.bits / 8 - 1),
-            std::nullopt);
+  EXPECT_EQ(
+      Layer12ProtectedBits(stream, testing::HeaderWordFor(shape), payload.data(), row.bits / 8 - 1),
+      std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,9 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Joint stereo, bound 8: 8 subbands twice, 24 once.
         ProtectedRow{"Layer1JointBound8", kMpeg1, kLayer1, 384, 44100, kJointStereo, 1, 0x00, 160},
         // Table B.2a (27 subbands: 11 x 4, 12 x 3, 4 x 2 = 88 bits a channel), stereo.
-        ProtectedRow{"Layer2B2aZeroAllocations", kMpeg1, kLayer2, 128, 44100, kStereo, 0, 0x00, 176},
+        ProtectedRow{"Layer2B2aZeroAllocations", kMpeg1, kLayer2, 128, 44100, kStereo, 0, 0x00,
+                     176},
         // All allocations non-zero: 2 selection bits for each of 54.
-        ProtectedRow{"Layer2B2aAllAllocated", kMpeg1, kLayer2, 128, 44100, kStereo, 0, 0xFF, 176 + 108},
+        ProtectedRow{"Layer2B2aAllAllocated", kMpeg1, kLayer2, 128, 44100, kStereo, 0, 0xFF,
+                     176 + 108},
         // Table B.2b (30 subbands, 94 bits), mono at 96 kbit/s.
         ProtectedRow{"Layer2B2bMono", kMpeg1, kLayer2, 96, 44100, kSingleChannel, 0, 0xFF, 94 + 60},
         // Table B.2c (8 subbands, 26 bits), 64 kbit/s stereo at 48 kHz.
@@ -113,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProtectedRow{"Layer2B2dStereo", kMpeg1, kLayer2, 64, 32000, kStereo, 0, 0x00, 76},
         // Joint stereo, bound 4 in table B.2a: 4 x 4 x 2 + (88 - 16) = 104;
         // all allocated: 27 subbands x 2 channels selections.
-        ProtectedRow{"Layer2JointBound4", kMpeg1, kLayer2, 128, 44100, kJointStereo, 0, 0xFF, 104 + 108},
+        ProtectedRow{"Layer2JointBound4", kMpeg1, kLayer2, 128, 44100, kJointStereo, 0, 0xFF,
+                     104 + 108},
         // Lower sampling frequencies: 30 subbands, 4 x 4 + 7 x 3 + 19 x 2 = 75.
         ProtectedRow{"Layer2LsfStereo", kMpeg2, kLayer2, 64, 24000, kStereo, 0, 0x00, 150}),
     [](const auto& info) { return std::string(info.param.name); });

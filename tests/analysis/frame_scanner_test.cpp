@@ -13,7 +13,7 @@ namespace {
 
 using testing::Bytes;
 using testing::CrcWord;
-using testing::FrameSpec;
+using testing::FrameShape;
 using testing::Payload;
 
 // Records every call, so tests can check what the window would be shown.
@@ -60,17 +60,17 @@ std::vector<std::size_t> SizesOf(const ScanResult& r) {
   return out;
 }
 
-FrameSpec Mp3(unsigned kbps = 128, bool padding = false) {
-  FrameSpec spec;
-  spec.kbps = kbps;
-  spec.padding = padding;
-  return spec;
+FrameShape Mp3(unsigned kbps = 128, bool padding = false) {
+  FrameShape shape;
+  shape.kbps = kbps;
+  shape.padding = padding;
+  return shape;
 }
 
 TEST(ScanFrames, CleanStream) {
-  FrameSpec padded = Mp3(128, true);
-  const Bytes block = testing::Join({testing::MakeFrames(Mp3(), 5), testing::MakeFrame(padded),
-                                     testing::MakeFrames(Mp3(), 6)});
+  FrameShape padded = Mp3(128, true);
+  const Bytes block = testing::Join(
+      {testing::MakeFrames(Mp3(), 5), testing::MakeFrame(padded), testing::MakeFrames(Mp3(), 6)});
   const ScanResult r = Scan(block);
   ASSERT_EQ(r.Frames.FrameCount, 12);
   std::vector<std::size_t> sizes(12, 417);
@@ -98,13 +98,13 @@ TEST(ScanFrames, JunkBeforeAndBetweenFrames) {
                                      testing::Junk(5), testing::MakeFrames(Mp3(), 2)});
   const ScanResult r = Scan(block);
   EXPECT_EQ(r.FirstHeaderOffset, 1000u);
-  EXPECT_EQ(OffsetsOf(r), (std::vector<std::uint32_t>{1000, 1417, 1834, 2328, 2745, 3162, 3584,
-                                                     4001}));
+  EXPECT_EQ(OffsetsOf(r),
+            (std::vector<std::uint32_t>{1000, 1417, 1834, 2328, 2745, 3162, 3584, 4001}));
   EXPECT_EQ(r.MissingHeaders, 2);  // once per gap, however long
 }
 
 TEST(ScanFrames, InvalidSyncPatternsBeforeTheFirstHeaderAreSkipped) {
-  FrameSpec reserved_rate = Mp3();
+  FrameShape reserved_rate = Mp3();
   reserved_rate.bitrate_index = 15;  // still 417 bytes long
   Bytes bad_version = testing::MakeFrame(Mp3());
   bad_version[1] = 0xEB;  // version index 1 (reserved)
@@ -112,7 +112,10 @@ TEST(ScanFrames, InvalidSyncPatternsBeforeTheFirstHeaderAreSkipped) {
   bad_layer[1] = 0xF9;  // layer index 0 (reserved)
   Bytes bad_rate = testing::MakeFrame(Mp3());
   bad_rate[2] |= 0x0C;  // sample-rate index 3
-  const Bytes prefix = testing::Join({{0xFF, 0xFB, 0x00, 0x00}, bad_version, bad_layer, bad_rate,
+  const Bytes prefix = testing::Join({{0xFF, 0xFB, 0x00, 0x00},
+                                      bad_version,
+                                      bad_layer,
+                                      bad_rate,
                                       testing::MakeFrame(reserved_rate)});
   const ScanResult r = Scan(testing::Join({prefix, testing::MakeFrames(Mp3(), 20)}));
   EXPECT_EQ(r.FirstHeaderOffset, prefix.size());
@@ -120,7 +123,7 @@ TEST(ScanFrames, InvalidSyncPatternsBeforeTheFirstHeaderAreSkipped) {
 }
 
 TEST(ScanFrames, VariableBitrateAndForeignVersion) {
-  FrameSpec mpeg2 = Mp3(64);  // index 5 in MPEG-1 Layer III = 64 kbit/s
+  FrameShape mpeg2 = Mp3(64);  // index 5 in MPEG-1 Layer III = 64 kbit/s
   mpeg2.version = kMpeg2;
   mpeg2.hz = 22050;  // sample-rate index 0, as in the stream
   mpeg2.kbps = 40;   // MPEG-2 row, index 5
@@ -138,7 +141,8 @@ TEST(ScanFrames, VariableBitrateAndForeignVersion) {
 
 TEST(ScanFrames, LastFrameShorterThanThePreviousIsComplete) {
   // VBR files often end on a short frame; it must be measured by its own header.
-  const Bytes block = testing::Join({testing::MakeFrames(Mp3(320), 20), testing::MakeFrame(Mp3(32))});
+  const Bytes block =
+      testing::Join({testing::MakeFrames(Mp3(320), 20), testing::MakeFrame(Mp3(32))});
   const ScanResult r = Scan(block);
   ASSERT_EQ(r.Frames.FrameCount, 21);
   EXPECT_EQ(r.Frames[20].Size, 104);
@@ -152,7 +156,9 @@ struct EndRow {
   int frames;
   bool incomplete;
 };
-void PrintTo(const EndRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const EndRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class ScanEnd : public ::testing::TestWithParam<EndRow> {};
 
@@ -187,14 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScanFrames, FalseSyncTooShortForItsSideInformation) {
   // In a Layer I stream at 48 kHz a 32 kbit/s pattern gives 32 bytes, less
   // than the 36 bytes of header and side information: skipped by one byte.
-  FrameSpec layer1;
+  FrameShape layer1;
   layer1.layer = kLayer1;
   layer1.hz = 48000;
   layer1.kbps = 64;
-  FrameSpec tiny = layer1;
+  FrameShape tiny = layer1;
   tiny.kbps = 32;
-  const Bytes block = testing::Join({testing::MakeFrames(layer1, 15), testing::MakeFrame(tiny),
-                                     testing::MakeFrames(layer1, 15)});
+  const Bytes block = testing::Join(
+      {testing::MakeFrames(layer1, 15), testing::MakeFrame(tiny), testing::MakeFrames(layer1, 15)});
   const ScanResult r = Scan(block);
   EXPECT_EQ(r.Frames.FrameCount, 30);
   EXPECT_EQ(r.Frames[15].Offset, 15u * 64 + 32);
@@ -204,9 +210,9 @@ TEST(ScanFrames, FalseSyncTooShortForItsSideInformation) {
 TEST(ScanFrames, GapLongerThanTheSearchWindow) {
   // The search gives up W bytes on and takes what lies there as a frame of
   // the last computed length.
-  const Bytes block = testing::Join({testing::MakeFrames(Mp3(), 3),
-                                     testing::Junk(kSearchWindow + 1000),
-                                     testing::MakeFrames(Mp3(), 3)});
+  const Bytes block =
+      testing::Join({testing::MakeFrames(Mp3(), 3), testing::Junk(kSearchWindow + 1000),
+                     testing::MakeFrames(Mp3(), 3)});
   const ScanResult r = Scan(block);
   ASSERT_GE(r.Frames.FrameCount, 4);
   EXPECT_EQ(r.Frames[3].Offset, 3u * 417 + kSearchWindow);
@@ -223,12 +229,13 @@ TEST(ScanFrames, NoValidHeader) {
   // The first header lies past the first MiB.
   EXPECT_EQ(ScanError(testing::Join({testing::Junk(kSearchWindow), testing::MakeFrames(Mp3(), 3)})),
             kNoMpegHeaderMessage);
-  const ScanResult r = Scan(testing::Join({testing::Junk(kSearchWindow - 1), testing::MakeFrames(Mp3(), 3)}));
+  const ScanResult r =
+      Scan(testing::Join({testing::Junk(kSearchWindow - 1), testing::MakeFrames(Mp3(), 3)}));
   EXPECT_EQ(r.FirstHeaderOffset, kSearchWindow - 1);
 }
 
 TEST(ScanFrames, TableLimit) {
-  FrameSpec small;
+  FrameShape small;
   small.version = kMpeg25;
   small.hz = 8000;
   small.kbps = 8;  // 72-byte frames keep the block small
@@ -247,8 +254,8 @@ TEST(ScanFrames, ProgressEvery128Frames) {
   const Bytes block = testing::MakeFrames(Mp3(), 300);
   Scan(block, FrameTable::Fixed(), &progress);
   EXPECT_EQ(progress.resets, std::vector<std::uint32_t>{static_cast<std::uint32_t>(block.size())});
-  EXPECT_EQ(progress.updates, (std::vector<std::uint32_t>{127 * 417, 255 * 417,
-                                                          static_cast<std::uint32_t>(block.size())}));
+  EXPECT_EQ(progress.updates, (std::vector<std::uint32_t>{
+                                  127 * 417, 255 * 417, static_cast<std::uint32_t>(block.size())}));
   EXPECT_EQ(progress.messages, 2);
 }
 
@@ -259,27 +266,29 @@ struct CrcRow {
   int bad;
   bool stored_or_zero;
 };
-void PrintTo(const CrcRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CrcRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class ScanCrc : public ::testing::TestWithParam<CrcRow> {};
 
 TEST_P(ScanCrc, VerifiesEveryProtectedFrame) {
   const CrcRow& row = GetParam();
-  FrameSpec spec;
-  spec.version = row.version;
-  spec.layer = row.layer;
-  spec.kbps = row.kbps;
-  spec.hz = row.hz;
-  spec.mode = row.mode;
-  spec.crc = row.crc;
-  const ScanResult r = Scan(testing::MakeFrames(spec, 20));
+  FrameShape shape;
+  shape.version = row.version;
+  shape.layer = row.layer;
+  shape.kbps = row.kbps;
+  shape.hz = row.hz;
+  shape.mode = row.mode;
+  shape.crc = row.crc;
+  const ScanResult r = Scan(testing::MakeFrames(shape, 20));
   ASSERT_EQ(r.Frames.FrameCount, 20);
   EXPECT_TRUE(r.Stream.CrcPresent);
   EXPECT_EQ(r.BadCrcs, row.bad);
   EXPECT_EQ(r.StoredCrcOr == 0, row.stored_or_zero);
   // The computed CRC is kept in file byte order, whatever was stored.
-  spec.crc = CrcWord::kCorrect;
-  const Bytes good = testing::MakeFrame(spec);
+  shape.crc = CrcWord::kCorrect;
+  const Bytes good = testing::MakeFrame(shape);
   std::uint16_t expected;
   std::memcpy(&expected, good.data() + 4, 2);
   EXPECT_EQ(r.Frames[0].Crc, expected);
@@ -288,22 +297,27 @@ TEST_P(ScanCrc, VerifiesEveryProtectedFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScanCrc,
     ::testing::Values(
-        CrcRow{"Layer3Correct", kMpeg1, kLayer3, 128, 44100, kJointStereo, CrcWord::kCorrect, 0, false},
-        CrcRow{"Layer3Mono", kMpeg1, kLayer3, 64, 48000, kSingleChannel, CrcWord::kCorrect, 0, false},
+        CrcRow{"Layer3Correct", kMpeg1, kLayer3, 128, 44100, kJointStereo, CrcWord::kCorrect, 0,
+               false},
+        CrcRow{"Layer3Mono", kMpeg1, kLayer3, 64, 48000, kSingleChannel, CrcWord::kCorrect, 0,
+               false},
         CrcRow{"Layer3Mpeg2", kMpeg2, kLayer3, 64, 22050, kStereo, CrcWord::kCorrect, 0, false},
-        CrcRow{"Layer3AllZero", kMpeg1, kLayer3, 128, 44100, kJointStereo, CrcWord::kZero, 20, true},
+        CrcRow{"Layer3AllZero", kMpeg1, kLayer3, 128, 44100, kJointStereo, CrcWord::kZero, 20,
+               true},
         CrcRow{"Layer3Wrong", kMpeg1, kLayer3, 128, 44100, kStereo, CrcWord::kWrong, 20, false},
         CrcRow{"Layer2Correct", kMpeg1, kLayer2, 192, 44100, kStereo, CrcWord::kCorrect, 0, false},
         CrcRow{"Layer2Lsf", kMpeg2, kLayer2, 64, 24000, kJointStereo, CrcWord::kCorrect, 0, false},
         CrcRow{"Layer2Wrong", kMpeg1, kLayer2, 64, 48000, kStereo, CrcWord::kWrong, 20, false},
-        CrcRow{"Layer1Correct", kMpeg1, kLayer1, 384, 44100, kJointStereo, CrcWord::kCorrect, 0, false},
+        CrcRow{"Layer1Correct", kMpeg1, kLayer1, 384, 44100, kJointStereo, CrcWord::kCorrect, 0,
+               false},
         CrcRow{"Layer1Zero", kMpeg1, kLayer1, 384, 44100, kStereo, CrcWord::kZero, 20, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanFrames, MixedProtection) {
-  FrameSpec protected_frame = Mp3();
+  FrameShape protected_frame = Mp3();
   protected_frame.crc = CrcWord::kCorrect;
-  const ScanResult r = Scan(testing::Join({testing::MakeFrames(Mp3(), 5), testing::MakeFrames(protected_frame, 5)}));
+  const ScanResult r =
+      Scan(testing::Join({testing::MakeFrames(Mp3(), 5), testing::MakeFrames(protected_frame, 5)}));
   EXPECT_EQ(r.Frames.FrameCount, 10);
   EXPECT_FALSE(r.Stream.CrcPresent);
   EXPECT_EQ(r.ConsistencyMask & kProtectionMask, 0u);
@@ -312,19 +326,20 @@ TEST(ScanFrames, MixedProtection) {
 }
 
 TEST(ScanFrames, SilenceAndMainDataBegin) {
-  FrameSpec zeros = Mp3();
+  FrameShape zeros = Mp3();
   zeros.payload = Payload::kZeros;
   zeros.main_data_begin = 300;  // 9 bits in MPEG-1
-  FrameSpec ones = zeros;
+  FrameShape ones = zeros;
   ones.payload = Payload::kOnes;
   ones.crc = CrcWord::kCorrect;
   ones.main_data_begin = 511;
   Bytes almost = testing::MakeFrame(zeros);
   almost[400] = 0x01;
-  FrameSpec noisy = Mp3();
+  FrameShape noisy = Mp3();
   noisy.main_data_begin = 1;
-  const ScanResult r = Scan(testing::Join({testing::MakeFrame(zeros), testing::MakeFrame(ones), almost,
-                                           testing::MakeFrame(noisy), testing::MakeFrames(Mp3(), 10)}));
+  const ScanResult r =
+      Scan(testing::Join({testing::MakeFrame(zeros), testing::MakeFrame(ones), almost,
+                          testing::MakeFrame(noisy), testing::MakeFrames(Mp3(), 10)}));
   ASSERT_EQ(r.Frames.FrameCount, 14);
   EXPECT_TRUE(r.Frames[0].Silent);
   EXPECT_TRUE(r.Frames[1].Silent);
@@ -334,7 +349,7 @@ TEST(ScanFrames, SilenceAndMainDataBegin) {
   EXPECT_EQ(r.Frames[1].MainDataBegin, 511);
   EXPECT_EQ(r.Frames[3].MainDataBegin, 1);
 
-  FrameSpec lsf = zeros;
+  FrameShape lsf = zeros;
   lsf.version = kMpeg2;
   lsf.hz = 22050;
   lsf.kbps = 64;
@@ -357,11 +372,11 @@ TEST(IsUniformRegion, EveryByteCounts) {
   }
 }
 
-Bytes WithTag(FrameSpec spec, std::size_t at, const char* tag) {
-  Bytes frame = testing::MakeFrame(spec);
+Bytes WithTag(FrameShape shape, std::size_t at, const char* tag) {
+  Bytes frame = testing::MakeFrame(shape);
   std::memcpy(frame.data() + at, tag, 4);
-  if (spec.crc == CrcWord::kCorrect) {  // keep the CRC right after the edit
-    spec.crc = CrcWord::kNone;
+  if (shape.crc == CrcWord::kCorrect) {  // keep the CRC right after the edit
+    shape.crc = CrcWord::kNone;
   }
   return frame;
 }
@@ -372,21 +387,24 @@ struct InfoRow {
   std::size_t at;
   const char* tag;
 };
-void PrintTo(const InfoRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const InfoRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class LeadingInfoFrame : public ::testing::TestWithParam<InfoRow> {};
 
 TEST_P(LeadingInfoFrame, IsSkippedAndMeasured) {
   const InfoRow& row = GetParam();
-  FrameSpec spec = Mp3(320);
-  spec.crc = row.crc;
-  const Bytes block = testing::Join({WithTag(spec, row.at, row.tag), testing::MakeFrames(Mp3(), 12)});
+  FrameShape shape = Mp3(320);
+  shape.crc = row.crc;
+  const Bytes block =
+      testing::Join({WithTag(shape, row.at, row.tag), testing::MakeFrames(Mp3(), 12)});
   const ScanResult r = Scan(block);
   EXPECT_EQ(r.XingFrameSize, 1044u);
   ASSERT_EQ(r.Frames.FrameCount, 12);
   EXPECT_EQ(r.Frames[0].Offset, 1044u);
   // Its header stays the reference: the stream reads as VBR.
-  EXPECT_EQ(r.Stream.ReferenceHeader, testing::HeaderWordFor(spec));
+  EXPECT_EQ(r.Stream.ReferenceHeader, testing::HeaderWordFor(shape));
   EXPECT_NE(r.ConsistencyMask & kBitrateMask, kBitrateMask);
 }
 
@@ -400,15 +418,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanFrames, InfoFrameLaterInTheStreamIsAudio) {
-  const Bytes block = testing::Join({testing::MakeFrames(Mp3(), 3), WithTag(Mp3(), 36, "Xing"),
-                                     testing::MakeFrames(Mp3(), 8)});
+  const Bytes block = testing::Join(
+      {testing::MakeFrames(Mp3(), 3), WithTag(Mp3(), 36, "Xing"), testing::MakeFrames(Mp3(), 8)});
   const ScanResult r = Scan(block);
   EXPECT_EQ(r.XingFrameSize, 0u);
   EXPECT_EQ(r.Frames.FrameCount, 12);
 }
 
 TEST(ScanFrames, ARescanResetsEveryOutput) {
-  FrameSpec zero_crc = Mp3();
+  FrameShape zero_crc = Mp3();
   zero_crc.crc = CrcWord::kZero;
   ScanResult r;
   NullScanProgress none;
@@ -433,17 +451,44 @@ TEST(ScanFrames, DamagedStreamsNeverReadOutsideTheBlock) {
   // sanitizers this is what proves the bounds; here it also checks the
   // table's invariants.
   std::mt19937 random(20261213);
-  const FrameSpec kinds[] = {Mp3(), Mp3(32), [] { FrameSpec s; s.layer = kLayer2; s.kbps = 192; s.crc = CrcWord::kCorrect; return s; }(),
-                             [] { FrameSpec s; s.layer = kLayer1; s.kbps = 64; s.hz = 48000; s.crc = CrcWord::kWrong; return s; }(),
-                             [] { FrameSpec s; s.version = kMpeg25; s.hz = 8000; s.kbps = 8; s.crc = CrcWord::kCorrect; return s; }()};
+  const FrameShape kinds[] = {Mp3(), Mp3(32),
+                              [] {
+                                FrameShape s;
+                                s.layer = kLayer2;
+                                s.kbps = 192;
+                                s.crc = CrcWord::kCorrect;
+                                return s;
+                              }(),
+                              [] {
+                                FrameShape s;
+                                s.layer = kLayer1;
+                                s.kbps = 64;
+                                s.hz = 48000;
+                                s.crc = CrcWord::kWrong;
+                                return s;
+                              }(),
+                              [] {
+                                FrameShape s;
+                                s.version = kMpeg25;
+                                s.hz = 8000;
+                                s.kbps = 8;
+                                s.crc = CrcWord::kCorrect;
+                                return s;
+                              }()};
   for (int round = 0; round < 300; ++round) {
     Bytes block = testing::MakeFrames(kinds[round % 5], 1 + static_cast<int>(random() % 30));
     for (int edit = static_cast<int>(random() % 12); edit > 0; --edit) {
       const std::size_t at = random() % block.size();
       switch (random() % 3) {
-        case 0: block[at] = static_cast<std::uint8_t>(random()); break;
-        case 1: block[at] = 0xFF; break;
-        case 2: block.resize(at + 1); break;
+        case 0:
+          block[at] = static_cast<std::uint8_t>(random());
+          break;
+        case 1:
+          block[at] = 0xFF;
+          break;
+        case 2:
+          block.resize(at + 1);
+          break;
       }
     }
     SCOPED_TRACE(round);

@@ -7,19 +7,19 @@
 namespace vestrak {
 namespace {
 
-using testing::FrameSpec;
+using testing::FrameShape;
 
-StreamParameters StreamOf(const FrameSpec& spec) {
+StreamParameters StreamOf(const FrameShape& shape) {
   StreamParameters stream;
-  stream.ReferenceHeader = testing::HeaderWordFor(spec);
-  stream.VersionIndex = static_cast<std::uint8_t>(spec.version);
-  stream.LayerIndex = static_cast<std::uint8_t>(spec.layer);
-  stream.ChannelMode = static_cast<std::uint8_t>(spec.mode);
-  stream.SampleRate = spec.hz;
+  stream.ReferenceHeader = testing::HeaderWordFor(shape);
+  stream.VersionIndex = static_cast<std::uint8_t>(shape.version);
+  stream.LayerIndex = static_cast<std::uint8_t>(shape.layer);
+  stream.ChannelMode = static_cast<std::uint8_t>(shape.mode);
+  stream.SampleRate = shape.hz;
   return stream;
 }
 
-const StreamParameters kMp3 = StreamOf(FrameSpec{});  // MPEG-1 Layer III, 44100 Hz
+const StreamParameters kMp3 = StreamOf(FrameShape{});  // MPEG-1 Layer III, 44100 Hz
 
 TEST(HeaderWord, FieldsReadInFileOrder) {
   const std::uint8_t bytes[] = {0xFF, 0xFB, 0x92, 0x64};
@@ -38,62 +38,64 @@ TEST(HeaderWord, FieldsReadInFileOrder) {
 
 struct LengthRow {
   const char* name;
-  FrameSpec spec;
+  FrameShape shape;
   std::uint32_t length;  // without the padding slot
 };
-void PrintTo(const LengthRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const LengthRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class FrameLengthTable : public ::testing::TestWithParam<LengthRow> {};
 
 TEST_P(FrameLengthTable, MatchesStandardFormula) {
   const LengthRow& row = GetParam();
-  const StreamParameters stream = StreamOf(row.spec);
-  const std::uint32_t w = testing::HeaderWordFor(row.spec);
+  const StreamParameters stream = StreamOf(row.shape);
+  const std::uint32_t w = testing::HeaderWordFor(row.shape);
   EXPECT_EQ(FrameLength(stream, w), row.length);
-  FrameSpec padded = row.spec;
+  FrameShape padded = row.shape;
   padded.padding = true;
   EXPECT_EQ(FrameLength(stream, w) + MpegTables::SlotSizeTable[stream.LayerIndex],
             testing::ExpectedFrameBytes(padded));
 }
 
-FrameSpec Spec(unsigned version, unsigned layer, unsigned kbps, unsigned hz) {
-  FrameSpec spec;
-  spec.version = version;
-  spec.layer = layer;
-  spec.kbps = kbps;
-  spec.hz = hz;
-  return spec;
+FrameShape Shape(unsigned version, unsigned layer, unsigned kbps, unsigned hz) {
+  FrameShape shape;
+  shape.version = version;
+  shape.layer = layer;
+  shape.kbps = kbps;
+  shape.hz = hz;
+  return shape;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FrameLengthTable,
-    ::testing::Values(
-        LengthRow{"Mpeg1Layer3At128k44100", Spec(kMpeg1, kLayer3, 128, 44100), 417},
-        LengthRow{"Mpeg1Layer3At320k32000", Spec(kMpeg1, kLayer3, 320, 32000), 1440},
-        // 48000 * 32 / 44100 = 34 bytes, cut to whole 4-byte slots.
-        LengthRow{"Mpeg1Layer1At32k44100", Spec(kMpeg1, kLayer1, 32, 44100), 32},
-        LengthRow{"Mpeg1Layer1At448k32000", Spec(kMpeg1, kLayer1, 448, 32000), 672},
-        LengthRow{"Mpeg1Layer2At384k32000", Spec(kMpeg1, kLayer2, 384, 32000), 1728},
-        LengthRow{"Mpeg1Layer2At192k48000", Spec(kMpeg1, kLayer2, 192, 48000), 576},
-        LengthRow{"Mpeg2Layer3At64k22050", Spec(kMpeg2, kLayer3, 64, 22050), 208},
-        LengthRow{"Mpeg2Layer2At160k24000", Spec(kMpeg2, kLayer2, 160, 24000), 960},
-        LengthRow{"Mpeg2Layer1At256k16000", Spec(kMpeg2, kLayer1, 256, 16000), 768},
-        LengthRow{"Mpeg25Layer3At8k8000", Spec(kMpeg25, kLayer3, 8, 8000), 72},
-        LengthRow{"Mpeg25Layer3At160k8000", Spec(kMpeg25, kLayer3, 160, 8000), 1440}),
+    ::testing::Values(LengthRow{"Mpeg1Layer3At128k44100", Shape(kMpeg1, kLayer3, 128, 44100), 417},
+                      LengthRow{"Mpeg1Layer3At320k32000", Shape(kMpeg1, kLayer3, 320, 32000), 1440},
+                      // 48000 * 32 / 44100 = 34 bytes, cut to whole 4-byte slots.
+                      LengthRow{"Mpeg1Layer1At32k44100", Shape(kMpeg1, kLayer1, 32, 44100), 32},
+                      LengthRow{"Mpeg1Layer1At448k32000", Shape(kMpeg1, kLayer1, 448, 32000), 672},
+                      LengthRow{"Mpeg1Layer2At384k32000", Shape(kMpeg1, kLayer2, 384, 32000), 1728},
+                      LengthRow{"Mpeg1Layer2At192k48000", Shape(kMpeg1, kLayer2, 192, 48000), 576},
+                      LengthRow{"Mpeg2Layer3At64k22050", Shape(kMpeg2, kLayer3, 64, 22050), 208},
+                      LengthRow{"Mpeg2Layer2At160k24000", Shape(kMpeg2, kLayer2, 160, 24000), 960},
+                      LengthRow{"Mpeg2Layer1At256k16000", Shape(kMpeg2, kLayer1, 256, 16000), 768},
+                      LengthRow{"Mpeg25Layer3At8k8000", Shape(kMpeg25, kLayer3, 8, 8000), 72},
+                      LengthRow{"Mpeg25Layer3At160k8000", Shape(kMpeg25, kLayer3, 160, 8000),
+                                1440}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameLength, UnusableBitrateIndexGivesZero) {
   for (int index : {0, 15}) {
-    FrameSpec spec;
-    spec.bitrate_index = index;
-    EXPECT_EQ(FrameLength(kMp3, testing::HeaderWordFor(spec)), 0u) << "index " << index;
+    FrameShape shape;
+    shape.bitrate_index = index;
+    EXPECT_EQ(FrameLength(kMp3, testing::HeaderWordFor(shape)), 0u) << "index " << index;
   }
 }
 
 TEST(FrameLength, OnlyTheBitrateIndexOfTheWordCounts) {
   // An MPEG-2 Layer II header measured in an MPEG-1 Layer III stream: only
   // its bitrate index (9 = 128 kbit/s in the stream's row) is used.
-  FrameSpec other = Spec(kMpeg2, kLayer2, 80, 22050);
+  FrameShape other = Shape(kMpeg2, kLayer2, 80, 22050);
   EXPECT_EQ(BitrateIndexOf(testing::HeaderWordFor(other)), 9u);
   EXPECT_EQ(HeaderBitrate(kMp3, testing::HeaderWordFor(other)), 128u);
   EXPECT_EQ(FrameLength(kMp3, testing::HeaderWordFor(other)), 417u);
@@ -108,7 +110,8 @@ TEST(Tables, EveryUsableCombinationGivesALength) {
         stream.LayerIndex = static_cast<std::uint8_t>(layer);
         stream.SampleRate = MpegTables::SampleRateTable[version][rate];
         for (std::uint32_t index = 1; index < 15; ++index) {
-          SCOPED_TRACE(::testing::Message() << version << "/" << layer << "/" << rate << "/" << index);
+          SCOPED_TRACE(::testing::Message()
+                       << version << "/" << layer << "/" << rate << "/" << index);
           const std::uint32_t length = FrameLength(stream, index << 20);
           EXPECT_GE(length, 24u);  // MPEG-2 Layer III, 8 kbit/s at 24000 Hz
           EXPECT_LT(length, 65536u);
@@ -129,7 +132,7 @@ TEST(Time, SecondsAndFramesConvert) {
   EXPECT_EQ(SecondsToFrames(kMp3, 1), 39u);
   EXPECT_EQ(SecondsToFrames(kMp3, 0), 0u);
   EXPECT_EQ(SecondsToFrames(kMp3, 35999), 1378087u);
-  const StreamParameters mp2_lsf = StreamOf(Spec(kMpeg2, kLayer3, 64, 24000));
+  const StreamParameters mp2_lsf = StreamOf(Shape(kMpeg2, kLayer3, 64, 24000));
   EXPECT_EQ(SecondsToFrames(mp2_lsf, 2), 84u);  // 576 samples a frame: 48000 / 576 = 83.3
 }
 

@@ -17,7 +17,7 @@ namespace vestrak {
 namespace {
 
 using testing::Bytes;
-using testing::FrameSpec;
+using testing::FrameShape;
 using testing::Payload;
 
 using Result = testing::ProgramResult;
@@ -31,11 +31,11 @@ std::string Golden(const std::string& name) {
 // 0xFF, an ID3v1 tag whose fields need trimming, a code-page conversion and
 // a control character kept off the terminal.
 Bytes Song() {
-  FrameSpec quiet;
+  FrameShape quiet;
   quiet.payload = Payload::kZeros;
-  FrameSpec ones = quiet;
+  FrameShape ones = quiet;
   ones.payload = Payload::kOnes;
-  FrameSpec sound;
+  FrameShape sound;
   sound.main_data_begin = 120;  // the first audible frame borrows: one silent frame stays
   Bytes out = testing::Join(
       {testing::Id3v2(200, 3), testing::MakeFrames(quiet, 3), testing::MakeFrame(sound)});

@@ -31,9 +31,9 @@ class TrimCommand : public ::testing::Test {
   // Junk, 60 distinct frames, junk, a tag.
   void SetUp() override {
     for (std::uint32_t i = 0; i < 60; ++i) {
-      testing::FrameSpec spec;
-      spec.seed = i + 1;
-      frames.push_back(testing::MakeFrame(spec));
+      testing::FrameShape shape;
+      shape.seed = i + 1;
+      frames.push_back(testing::MakeFrame(shape));
     }
     Bytes source = testing::Junk(100);
     for (const Bytes& f : frames) testing::Append(source, f);
@@ -165,7 +165,7 @@ TEST_F(TrimCommand, InPlaceKeepsTheDateUnlessAsked) {
 }
 
 TEST_F(TrimCommand, AutoCutsTheSilentEnds) {
-  testing::FrameSpec silent;
+  testing::FrameShape silent;
   silent.payload = testing::Payload::kZeros;
   Bytes source = testing::MakeFrames(silent, 20);
   for (const Bytes& f : frames) testing::Append(source, f);

@@ -20,15 +20,15 @@ namespace {
 
 using testing::Bytes;
 using testing::CrcWord;
-using testing::FrameSpec;
+using testing::FrameShape;
 
 using testing::RecordingHooks;
 
-FrameSpec Mp3(std::uint32_t seed, CrcWord crc = CrcWord::kNone) {
-  FrameSpec spec;
-  spec.seed = seed;
-  spec.crc = crc;
-  return spec;
+FrameShape Mp3(std::uint32_t seed, CrcWord crc = CrcWord::kNone) {
+  FrameShape shape;
+  shape.seed = seed;
+  shape.crc = crc;
+  return shape;
 }
 
 // A stream of `count` distinct frames, each kept apart so tests can say which

@@ -25,7 +25,7 @@ namespace vestrak {
 namespace {
 
 using testing::Bytes;
-using testing::FrameSpec;
+using testing::FrameShape;
 using testing::TempDir;
 
 constexpr std::uint32_t kMebibyte = 1u << 20;
@@ -40,9 +40,9 @@ struct Input {
 };
 
 Bytes Stream(int frames) {
-  FrameSpec spec;
-  spec.kbps = 32;  // 104-byte frames keep the files small
-  return testing::MakeFrames(spec, frames);
+  FrameShape shape;
+  shape.kbps = 32;  // 104-byte frames keep the files small
+  return testing::MakeFrames(shape, frames);
 }
 
 Input WriteInput(const TempDir& dir, const std::string& name, const Bytes& bytes,

@@ -15,7 +15,7 @@ namespace {
 
 using testing::Bytes;
 using testing::CrcWord;
-using testing::FrameSpec;
+using testing::FrameShape;
 using testing::Payload;
 
 class Hooks : public SaveHooks {
@@ -28,10 +28,10 @@ class Hooks : public SaveHooks {
 // A candidate whose header and side information take exactly its length has
 // no payload: a false sync, passed over like a shorter one.
 TEST(FrameEdges, HeaderAndSideInformationFillingTheWholeCandidate) {
-  FrameSpec loud;
+  FrameShape loud;
   loud.layer = kLayer1;
   loud.kbps = 448;  // 484 bytes at 44.1 kHz
-  FrameSpec exact = loud;
+  FrameShape exact = loud;
   exact.kbps = 32;
   exact.padding = true;  // (8 + 1) slots of 4 bytes
   exact.payload = Payload::kZeros;
@@ -52,12 +52,12 @@ TEST(FrameEdges, HeaderAndSideInformationFillingTheWholeCandidate) {
 // so none is filled in, the last one included.
 TEST(FrameEdges, LastCrcWordZeroAfterNonZeroOnesIsNoRepair) {
   testing::TempDir dir;
-  FrameSpec spec;
-  spec.crc = CrcWord::kCorrect;
-  Bytes source = testing::MakeFrames(spec, 19);
-  spec.crc = CrcWord::kZero;
-  spec.seed = 100;
-  testing::Append(source, testing::MakeFrame(spec));
+  FrameShape shape;
+  shape.crc = CrcWord::kCorrect;
+  Bytes source = testing::MakeFrames(shape, 19);
+  shape.crc = CrcWord::kZero;
+  shape.seed = 100;
+  testing::Append(source, testing::MakeFrame(shape));
   testing::WriteFile(dir.File("in.mp3"), source);
 
   AnalysisReport report;

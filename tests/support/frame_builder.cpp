@@ -7,19 +7,19 @@
 namespace vestrak::testing {
 namespace {
 
-unsigned BitrateIndex(const FrameSpec& spec) {
-  if (spec.bitrate_index >= 0) return static_cast<unsigned>(spec.bitrate_index);
-  const auto& row = MpegTables::BitrateTable[spec.version][spec.layer];
+unsigned BitrateIndex(const FrameShape& shape) {
+  if (shape.bitrate_index >= 0) return static_cast<unsigned>(shape.bitrate_index);
+  const auto& row = MpegTables::BitrateTable[shape.version][shape.layer];
   for (unsigned i = 1; i < 15; ++i) {
-    if (row[i] == spec.kbps) return i;
+    if (row[i] == shape.kbps) return i;
   }
   throw std::invalid_argument("no such bitrate for this version and layer");
 }
 
-unsigned SampleRateIndex(const FrameSpec& spec) {
-  const auto& row = MpegTables::SampleRateTable[spec.version];
+unsigned SampleRateIndex(const FrameShape& shape) {
+  const auto& row = MpegTables::SampleRateTable[shape.version];
   for (unsigned i = 0; i < 3; ++i) {
-    if (row[i] == spec.hz) return i;
+    if (row[i] == shape.hz) return i;
   }
   throw std::invalid_argument("no such sample rate for this version");
 }
@@ -37,29 +37,30 @@ void PutLittleEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 
 }  // namespace
 
-std::uint32_t HeaderWordFor(const FrameSpec& spec) {
+std::uint32_t HeaderWordFor(const FrameShape& shape) {
   const std::uint32_t b0 = 0xFF;
-  const std::uint32_t b1 = 0xE0 | (spec.version << 3) | (spec.layer << 1) |
-                           (spec.crc == CrcWord::kNone ? 1u : 0u);
-  const std::uint32_t b2 = (BitrateIndex(spec) << 4) | (SampleRateIndex(spec) << 2) |
-                           (spec.padding ? 2u : 0u) | (spec.private_bit ? 1u : 0u);
-  const std::uint32_t b3 = (spec.mode << 6) | (spec.mode_extension << 4) |
-                           (spec.copyright ? 8u : 0u) | (spec.original ? 4u : 0u) | spec.emphasis;
+  const std::uint32_t b1 =
+      0xE0 | (shape.version << 3) | (shape.layer << 1) | (shape.crc == CrcWord::kNone ? 1u : 0u);
+  const std::uint32_t b2 = (BitrateIndex(shape) << 4) | (SampleRateIndex(shape) << 2) |
+                           (shape.padding ? 2u : 0u) | (shape.private_bit ? 1u : 0u);
+  const std::uint32_t b3 = (shape.mode << 6) | (shape.mode_extension << 4) |
+                           (shape.copyright ? 8u : 0u) | (shape.original ? 4u : 0u) |
+                           shape.emphasis;
   return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
 }
 
-std::size_t ExpectedFrameBytes(const FrameSpec& spec) {
-  std::size_t kbps = MpegTables::BitrateTable[spec.version][spec.layer][BitrateIndex(spec)];
-  if (kbps == 0) kbps = spec.kbps;
-  const std::size_t pad = spec.padding ? 1 : 0;
-  if (spec.layer == kLayer1) return 4 * (12000 * kbps / spec.hz + pad);
-  if (spec.layer == kLayer3 && spec.version != kMpeg1) return 72000 * kbps / spec.hz + pad;
-  return 144000 * kbps / spec.hz + pad;
+std::size_t ExpectedFrameBytes(const FrameShape& shape) {
+  std::size_t kbps = MpegTables::BitrateTable[shape.version][shape.layer][BitrateIndex(shape)];
+  if (kbps == 0) kbps = shape.kbps;
+  const std::size_t pad = shape.padding ? 1 : 0;
+  if (shape.layer == kLayer1) return 4 * (12000 * kbps / shape.hz + pad);
+  if (shape.layer == kLayer3 && shape.version != kMpeg1) return 72000 * kbps / shape.hz + pad;
+  return 144000 * kbps / shape.hz + pad;
 }
 
-unsigned SideInfoBytes(const FrameSpec& spec) {
-  const bool mono = spec.mode == kSingleChannel;
-  if (spec.version == kMpeg1) return mono ? 17 : 32;
+unsigned SideInfoBytes(const FrameShape& shape) {
+  const bool mono = shape.mode == kSingleChannel;
+  if (shape.version == kMpeg1) return mono ? 17 : 32;
   return mono ? 9 : 17;
 }
 
@@ -73,48 +74,55 @@ std::uint16_t ReferenceCrc16(const std::uint8_t* bytes, std::size_t bit_count, s
   return crc;
 }
 
-Bytes MakeFrame(const FrameSpec& spec) {
-  Bytes frame(ExpectedFrameBytes(spec));
-  const std::uint32_t word = HeaderWordFor(spec);
+Bytes MakeFrame(const FrameShape& shape) {
+  Bytes frame(ExpectedFrameBytes(shape));
+  const std::uint32_t word = HeaderWordFor(shape);
   PutLittleEndian32(frame, 0, word);
-  const std::size_t c = spec.crc == CrcWord::kNone ? 0 : 2;
+  const std::size_t c = shape.crc == CrcWord::kNone ? 0 : 2;
 
-  std::uint32_t noise = spec.seed * 2654435761u + 12345u;
+  std::uint32_t noise = shape.seed * 2654435761u + 12345u;
   if (noise == 0) noise = 1;
   for (std::size_t i = 4 + c; i < frame.size(); ++i) {
-    switch (spec.payload) {
-      case Payload::kZeros: frame[i] = 0x00; break;
-      case Payload::kOnes: frame[i] = 0xFF; break;
-      case Payload::kNoise: frame[i] = static_cast<std::uint8_t>(NextNoise(noise)); break;
+    switch (shape.payload) {
+      case Payload::kZeros:
+        frame[i] = 0x00;
+        break;
+      case Payload::kOnes:
+        frame[i] = 0xFF;
+        break;
+      case Payload::kNoise:
+        frame[i] = static_cast<std::uint8_t>(NextNoise(noise));
+        break;
     }
   }
 
-  if (spec.layer == kLayer3) {
+  if (shape.layer == kLayer3) {
     const std::size_t m = 4 + c;
-    if (spec.version == kMpeg1) {
-      frame[m] = static_cast<std::uint8_t>(spec.main_data_begin >> 1);
-      frame[m + 1] = static_cast<std::uint8_t>((frame[m + 1] & 0x7F) | ((spec.main_data_begin & 1) << 7));
+    if (shape.version == kMpeg1) {
+      frame[m] = static_cast<std::uint8_t>(shape.main_data_begin >> 1);
+      frame[m + 1] =
+          static_cast<std::uint8_t>((frame[m + 1] & 0x7F) | ((shape.main_data_begin & 1) << 7));
     } else {
-      frame[m] = static_cast<std::uint8_t>(spec.main_data_begin);
+      frame[m] = static_cast<std::uint8_t>(shape.main_data_begin);
     }
   }
 
   if (c != 0) {
     std::uint16_t crc = 0;
-    if (spec.crc != CrcWord::kZero) {
+    if (shape.crc != CrcWord::kZero) {
       std::size_t bits = 0;
-      if (spec.layer == kLayer3) {
-        bits = 8 * SideInfoBytes(spec);
+      if (shape.layer == kLayer3) {
+        bits = 8 * SideInfoBytes(shape);
       } else {
         StreamParameters stream;
-        stream.VersionIndex = static_cast<std::uint8_t>(spec.version);
-        stream.LayerIndex = static_cast<std::uint8_t>(spec.layer);
-        stream.SampleRate = spec.hz;
+        stream.VersionIndex = static_cast<std::uint8_t>(shape.version);
+        stream.LayerIndex = static_cast<std::uint8_t>(shape.layer);
+        stream.SampleRate = shape.hz;
         bits = *Layer12ProtectedBits(stream, word, frame.data() + 6,
                                      static_cast<std::uint32_t>(frame.size() - 6));
       }
       crc = ReferenceCrc16(frame.data() + 6, bits, ReferenceCrc16(frame.data() + 2, 16));
-      if (spec.crc == CrcWord::kWrong) crc ^= 0xFFFF;
+      if (shape.crc == CrcWord::kWrong) crc ^= 0xFFFF;
     }
     frame[4] = static_cast<std::uint8_t>(crc >> 8);
     frame[5] = static_cast<std::uint8_t>(crc);
@@ -122,9 +130,9 @@ Bytes MakeFrame(const FrameSpec& spec) {
   return frame;
 }
 
-Bytes MakeFrames(FrameSpec spec, int count) {
+Bytes MakeFrames(FrameShape shape, int count) {
   Bytes out;
-  for (int i = 0; i < count; ++i, ++spec.seed) Append(out, MakeFrame(spec));
+  for (int i = 0; i < count; ++i, ++shape.seed) Append(out, MakeFrame(shape));
   return out;
 }
 
@@ -136,15 +144,20 @@ Bytes Junk(std::size_t length, std::uint32_t seed) {
   return out;
 }
 
-Bytes Filled(std::size_t length, std::uint8_t value) { return Bytes(length, value); }
+Bytes Filled(std::size_t length, std::uint8_t value) {
+  return Bytes(length, value);
+}
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
 
 Bytes Id3v1(const std::string& title, const std::string& artist, const std::string& album,
             const std::string& year, const std::string& comment, std::uint8_t genre, int track) {
   Bytes tag(128, 0);
   auto put = [&](std::size_t at, std::size_t width, const std::string& text) {
-    for (std::size_t i = 0; i < width && i < text.size(); ++i) tag[at + i] = static_cast<std::uint8_t>(text[i]);
+    for (std::size_t i = 0; i < width && i < text.size(); ++i)
+      tag[at + i] = static_cast<std::uint8_t>(text[i]);
   };
   put(0, 3, "TAG");
   put(3, 30, title);
@@ -161,15 +174,17 @@ Bytes Id3v1(const std::string& title, const std::string& artist, const std::stri
 }
 
 Bytes Id3v2(std::size_t body_length, unsigned major, bool footer) {
-  Bytes tag = {'I', 'D', '3', static_cast<std::uint8_t>(major), 0,
-               static_cast<std::uint8_t>(footer ? 0x10 : 0x00)};
+  Bytes tag = {'I', 'D',
+               '3', static_cast<std::uint8_t>(major),
+               0,   static_cast<std::uint8_t>(footer ? 0x10 : 0x00)};
   for (int shift = 21; shift >= 0; shift -= 7) {
     tag.push_back(static_cast<std::uint8_t>((body_length >> shift) & 0x7F));
   }
   Bytes body(body_length, 0);
   static constexpr char kTitleFrame[] = "TIT2\0\0\0\x06\0\0\x03Title";
   const std::string frame(kTitleFrame, sizeof kTitleFrame - 1);
-  for (std::size_t i = 0; i < frame.size() && i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(frame[i]);
+  for (std::size_t i = 0; i < frame.size() && i < body.size(); ++i)
+    body[i] = static_cast<std::uint8_t>(frame[i]);
   Append(tag, body);
   if (footer) {
     Bytes foot(tag.begin(), tag.begin() + 10);
@@ -211,7 +226,9 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(Bytes& to, const Bytes& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 std::vector<std::uint32_t> Offsets(std::uint32_t start, const std::vector<std::size_t>& sizes) {
   std::vector<std::uint32_t> out;

@@ -19,7 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 enum class CrcWord { kNone, kCorrect, kZero, kWrong };
 enum class Payload { kZeros, kOnes, kNoise };
 
-struct FrameSpec {
+struct FrameShape {
   unsigned version = kMpeg1;  // raw version index: kMpeg1, kMpeg2, kMpeg25
   unsigned layer = kLayer3;   // raw layer index: kLayer1, kLayer2, kLayer3
   unsigned kbps = 128;
@@ -41,15 +41,15 @@ struct FrameSpec {
 };
 
 // The header word and the four header bytes of a frame.
-std::uint32_t HeaderWordFor(const FrameSpec& spec);
+std::uint32_t HeaderWordFor(const FrameShape& shape);
 // Frame length from the standards' formulas, padding slot included.
-std::size_t ExpectedFrameBytes(const FrameSpec& spec);
+std::size_t ExpectedFrameBytes(const FrameShape& shape);
 // Bytes after the header (and CRC word) that a Layer III frame's side information takes.
-unsigned SideInfoBytes(const FrameSpec& spec);
+unsigned SideInfoBytes(const FrameShape& shape);
 
-Bytes MakeFrame(const FrameSpec& spec);
+Bytes MakeFrame(const FrameShape& shape);
 // `count` frames, the seed advancing by one per frame.
-Bytes MakeFrames(FrameSpec spec, int count);
+Bytes MakeFrames(FrameShape shape, int count);
 
 // A bit-at-a-time CRC-16 (0x8005, MSB first, register from 0xFFFF).
 std::uint16_t ReferenceCrc16(const std::uint8_t* bytes, std::size_t bit_count,

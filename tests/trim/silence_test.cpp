@@ -9,7 +9,7 @@
 namespace vestrak {
 namespace {
 
-using testing::FrameSpec;
+using testing::FrameShape;
 using testing::Payload;
 
 // A table drawn as text: "s" a silent frame, "A" an audible one. Every frame
@@ -100,11 +100,11 @@ TEST(ReservoirBackoff, StepsByTheFramesOwnMainDataLength) {
 
 TEST(ProposeSilenceTrim, FromScannedFrames) {
   // Zeros and 0xFF both count as silence; a single other byte does not.
-  FrameSpec zeros;
+  FrameShape zeros;
   zeros.payload = Payload::kZeros;
-  FrameSpec ones = zeros;
+  FrameShape ones = zeros;
   ones.payload = Payload::kOnes;
-  FrameSpec sound;
+  FrameShape sound;
   testing::Bytes almost = testing::MakeFrame(zeros);
   almost.back() = 0x01;
   const testing::Bytes block = testing::Join(

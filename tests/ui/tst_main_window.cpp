@@ -273,7 +273,7 @@ void TestMainWindow::openRealFile() {
 
 void TestMainWindow::badCrcShowsBad() {
   TempDir dir;
-  vestrak::testing::FrameSpec frame;
+  vestrak::testing::FrameShape frame;
   frame.crc = vestrak::testing::CrcWord::kCorrect;
   Bytes bytes = vestrak::testing::MakeFrames(frame, 40);
   frame.crc = vestrak::testing::CrcWord::kWrong;

@@ -116,7 +116,7 @@ inline void WhileModal(std::function<void(QWidget*)> inside) {
 // bytes each, 1152 samples.
 inline Bytes Frames(int count,
                     vestrak::testing::Payload payload = vestrak::testing::Payload::kNoise) {
-  vestrak::testing::FrameSpec frame;
+  vestrak::testing::FrameShape frame;
   frame.payload = payload;
   return vestrak::testing::MakeFrames(frame, count);
 }

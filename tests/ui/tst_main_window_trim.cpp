@@ -14,7 +14,7 @@
 
 using namespace vestrak::ui;
 using namespace main_window_test;
-using vestrak::testing::FrameSpec;
+using vestrak::testing::FrameShape;
 using vestrak::testing::Payload;
 using vestrak::testing::TempDir;
 
@@ -291,14 +291,14 @@ void TestMainWindowTrim::autoProposal() {
   QFETCH(QString, begin);
   QFETCH(QString, end);
 
-  FrameSpec silent;
+  FrameShape silent;
   silent.layer = static_cast<unsigned>(layer);
   silent.payload = Payload::kZeros;
-  FrameSpec sound = silent;
+  FrameShape sound = silent;
   sound.payload = Payload::kNoise;
   Bytes bytes = vestrak::testing::MakeFrames(silent, leading);
   if (audible > 0) {
-    FrameSpec first = sound;
+    FrameShape first = sound;
     first.main_data_begin = static_cast<unsigned>(borrow);
     vestrak::testing::Append(bytes, vestrak::testing::MakeFrame(first));
     sound.seed = 100;
@@ -326,7 +326,7 @@ void TestMainWindowTrim::autoProposal() {
 }
 
 void TestMainWindowTrim::autoReplacesAnEarlierSelection() {
-  FrameSpec silent;
+  FrameShape silent;
   silent.payload = Payload::kZeros;
   Bytes bytes = vestrak::testing::MakeFrames(silent, 900);
   vestrak::testing::Append(bytes, Frames(60));
