@@ -27,15 +27,6 @@ using vestrak::testing::FrameShape;
 using vestrak::testing::Payload;
 namespace fb = vestrak::testing;
 
-FrameShape Shape(unsigned version, unsigned layer, unsigned kbps, unsigned hz) {
-  FrameShape shape;
-  shape.version = version;
-  shape.layer = layer;
-  shape.kbps = kbps;
-  shape.hz = hz;
-  return shape;
-}
-
 // A leading information frame: silent, with `tag` right after the side
 // information.
 Bytes InfoFrame(FrameShape shape, const char* tag) {
@@ -48,7 +39,7 @@ Bytes InfoFrame(FrameShape shape, const char* tag) {
 }
 
 std::vector<std::pair<std::string, Bytes>> BuiltSeeds() {
-  const FrameShape small = Shape(vestrak::kMpeg1, vestrak::kLayer3, 32, 44100);
+  const FrameShape small = fb::ShapeOf(vestrak::kMpeg1, vestrak::kLayer3, 32, 44100);
   std::vector<std::pair<std::string, Bytes>> seeds;
   seeds.emplace_back("mpeg1-l3-clean", fb::MakeFrames(small, 12));
 
@@ -60,13 +51,13 @@ std::vector<std::pair<std::string, Bytes>> BuiltSeeds() {
     seeds.emplace_back(name, fb::MakeFrames(crc, 12));
   }
   seeds.emplace_back("mpeg1-l1",
-                     fb::MakeFrames(Shape(vestrak::kMpeg1, vestrak::kLayer1, 32, 48000), 12));
-  FrameShape l2 = Shape(vestrak::kMpeg1, vestrak::kLayer2, 32, 48000);
+                     fb::MakeFrames(fb::ShapeOf(vestrak::kMpeg1, vestrak::kLayer1, 32, 48000), 12));
+  FrameShape l2 = fb::ShapeOf(vestrak::kMpeg1, vestrak::kLayer2, 32, 48000);
   l2.crc = CrcWord::kCorrect;
   seeds.emplace_back("mpeg1-l2-crc", fb::MakeFrames(l2, 12));
   seeds.emplace_back("mpeg2-l3",
-                     fb::MakeFrames(Shape(vestrak::kMpeg2, vestrak::kLayer3, 8, 22050), 12));
-  FrameShape mono = Shape(vestrak::kMpeg25, vestrak::kLayer3, 8, 8000);
+                     fb::MakeFrames(fb::ShapeOf(vestrak::kMpeg2, vestrak::kLayer3, 8, 22050), 12));
+  FrameShape mono = fb::ShapeOf(vestrak::kMpeg25, vestrak::kLayer3, 8, 8000);
   mono.mode = vestrak::kSingleChannel;
   seeds.emplace_back("mpeg25-l3-mono", fb::MakeFrames(mono, 12));
 

@@ -58,30 +58,21 @@ TEST_P(FrameLengthTable, MatchesStandardFormula) {
             testing::ExpectedFrameBytes(padded));
 }
 
-FrameShape Shape(unsigned version, unsigned layer, unsigned kbps, unsigned hz) {
-  FrameShape shape;
-  shape.version = version;
-  shape.layer = layer;
-  shape.kbps = kbps;
-  shape.hz = hz;
-  return shape;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Rows, FrameLengthTable,
-    ::testing::Values(LengthRow{"Mpeg1Layer3At128k44100", Shape(kMpeg1, kLayer3, 128, 44100), 417},
-                      LengthRow{"Mpeg1Layer3At320k32000", Shape(kMpeg1, kLayer3, 320, 32000), 1440},
-                      // 48000 * 32 / 44100 = 34 bytes, cut to whole 4-byte slots.
-                      LengthRow{"Mpeg1Layer1At32k44100", Shape(kMpeg1, kLayer1, 32, 44100), 32},
-                      LengthRow{"Mpeg1Layer1At448k32000", Shape(kMpeg1, kLayer1, 448, 32000), 672},
-                      LengthRow{"Mpeg1Layer2At384k32000", Shape(kMpeg1, kLayer2, 384, 32000), 1728},
-                      LengthRow{"Mpeg1Layer2At192k48000", Shape(kMpeg1, kLayer2, 192, 48000), 576},
-                      LengthRow{"Mpeg2Layer3At64k22050", Shape(kMpeg2, kLayer3, 64, 22050), 208},
-                      LengthRow{"Mpeg2Layer2At160k24000", Shape(kMpeg2, kLayer2, 160, 24000), 960},
-                      LengthRow{"Mpeg2Layer1At256k16000", Shape(kMpeg2, kLayer1, 256, 16000), 768},
-                      LengthRow{"Mpeg25Layer3At8k8000", Shape(kMpeg25, kLayer3, 8, 8000), 72},
-                      LengthRow{"Mpeg25Layer3At160k8000", Shape(kMpeg25, kLayer3, 160, 8000),
-                                1440}),
+    ::testing::Values(
+        LengthRow{"Mpeg1Layer3At128k44100", testing::ShapeOf(kMpeg1, kLayer3, 128, 44100), 417},
+        LengthRow{"Mpeg1Layer3At320k32000", testing::ShapeOf(kMpeg1, kLayer3, 320, 32000), 1440},
+        // 48000 * 32 / 44100 = 34 bytes, cut to whole 4-byte slots.
+        LengthRow{"Mpeg1Layer1At32k44100", testing::ShapeOf(kMpeg1, kLayer1, 32, 44100), 32},
+        LengthRow{"Mpeg1Layer1At448k32000", testing::ShapeOf(kMpeg1, kLayer1, 448, 32000), 672},
+        LengthRow{"Mpeg1Layer2At384k32000", testing::ShapeOf(kMpeg1, kLayer2, 384, 32000), 1728},
+        LengthRow{"Mpeg1Layer2At192k48000", testing::ShapeOf(kMpeg1, kLayer2, 192, 48000), 576},
+        LengthRow{"Mpeg2Layer3At64k22050", testing::ShapeOf(kMpeg2, kLayer3, 64, 22050), 208},
+        LengthRow{"Mpeg2Layer2At160k24000", testing::ShapeOf(kMpeg2, kLayer2, 160, 24000), 960},
+        LengthRow{"Mpeg2Layer1At256k16000", testing::ShapeOf(kMpeg2, kLayer1, 256, 16000), 768},
+        LengthRow{"Mpeg25Layer3At8k8000", testing::ShapeOf(kMpeg25, kLayer3, 8, 8000), 72},
+        LengthRow{"Mpeg25Layer3At160k8000", testing::ShapeOf(kMpeg25, kLayer3, 160, 8000), 1440}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameLength, UnusableBitrateIndexGivesZero) {
@@ -95,7 +86,7 @@ TEST(FrameLength, UnusableBitrateIndexGivesZero) {
 TEST(FrameLength, OnlyTheBitrateIndexOfTheWordCounts) {
   // An MPEG-2 Layer II header measured in an MPEG-1 Layer III stream: only
   // its bitrate index (9 = 128 kbit/s in the stream's row) is used.
-  FrameShape other = Shape(kMpeg2, kLayer2, 80, 22050);
+  FrameShape other = testing::ShapeOf(kMpeg2, kLayer2, 80, 22050);
   EXPECT_EQ(BitrateIndexOf(testing::HeaderWordFor(other)), 9u);
   EXPECT_EQ(HeaderBitrate(kMp3, testing::HeaderWordFor(other)), 128u);
   EXPECT_EQ(FrameLength(kMp3, testing::HeaderWordFor(other)), 417u);
@@ -132,7 +123,7 @@ TEST(Time, SecondsAndFramesConvert) {
   EXPECT_EQ(SecondsToFrames(kMp3, 1), 39u);
   EXPECT_EQ(SecondsToFrames(kMp3, 0), 0u);
   EXPECT_EQ(SecondsToFrames(kMp3, 35999), 1378087u);
-  const StreamParameters mp2_lsf = StreamOf(Shape(kMpeg2, kLayer3, 64, 24000));
+  const StreamParameters mp2_lsf = StreamOf(testing::ShapeOf(kMpeg2, kLayer3, 64, 24000));
   EXPECT_EQ(SecondsToFrames(mp2_lsf, 2), 84u);  // 576 samples a frame: 48000 / 576 = 83.3
 }
 

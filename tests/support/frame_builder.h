@@ -40,6 +40,16 @@ struct FrameShape {
   int bitrate_index = -1;
 };
 
+// The default shape with another version, layer, bitrate and sample rate.
+inline FrameShape ShapeOf(unsigned version, unsigned layer, unsigned kbps, unsigned hz) {
+  FrameShape shape;
+  shape.version = version;
+  shape.layer = layer;
+  shape.kbps = kbps;
+  shape.hz = hz;
+  return shape;
+}
+
 // The header word and the four header bytes of a frame.
 std::uint32_t HeaderWordFor(const FrameShape& shape);
 // Frame length from the standards' formulas, padding slot included.

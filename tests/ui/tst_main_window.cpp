@@ -533,13 +533,7 @@ void TestMainWindow::commandLineFileThatFails() {
 }
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  if (!home.isValid()) return 1;
-  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-  TApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  TestMainWindow test;
-  return QTest::qExec(&test, argc, argv);
+  return RunWindowTests<TestMainWindow>(argc, argv);
 }
 
 #include "tst_main_window.moc"

@@ -18,6 +18,7 @@
 
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
+#include "ui/application.h"
 #include "ui/spin_edit.h"
 #include "ui/time_edit.h"
 #include "ui/unit_main.h"
@@ -126,6 +127,20 @@ inline QString WriteFile(const vestrak::testing::TempDir& dir, const char* name,
   const std::string path = dir.File(name);
   vestrak::testing::WriteFile(path, bytes);
   return QString::fromStdString(path);
+}
+
+// Runs the test object `Test` as a window test program does: settings in a
+// folder of this run (never the user's own), the program's application
+// object, and no quitting when a test's last window closes.
+template <typename Test>
+int RunWindowTests(int argc, char** argv) {
+  QTemporaryDir home;
+  if (!home.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+  vestrak::ui::TApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  Test test;
+  return QTest::qExec(&test, argc, argv);
 }
 
 }  // namespace main_window_test

@@ -341,13 +341,7 @@ void TestMainWindowTrim::autoReplacesAnEarlierSelection() {
 }
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  if (!home.isValid()) return 1;
-  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-  TApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  TestMainWindowTrim test;
-  return QTest::qExec(&test, argc, argv);
+  return RunWindowTests<TestMainWindowTrim>(argc, argv);
 }
 
 #include "tst_main_window_trim.moc"

@@ -342,13 +342,7 @@ void TestSave::aboutOpensTheAboutBox() {
 }
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  if (!home.isValid()) return 1;
-  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-  TApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  TestSave test;
-  return QTest::qExec(&test, argc, argv);
+  return RunWindowTests<TestSave>(argc, argv);
 }
 
 #include "tst_save.moc"
