@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "analysis/frame_scanner.h"
-#include "analysis/mpeg_header.h"
+#include "core/scan/frame_scanner.h"
+#include "core/mpeg/mpeg_header.h"
 #include "support/frame_builder.h"
 
 namespace {
@@ -33,7 +33,7 @@ Bytes Stream(CrcWord crc, Payload payload) {
 
 void Scan(benchmark::State& state, const Bytes& bytes) {
   vestrak::ScanResult result;
-  vestrak::NullScanProgress progress;
+  vestrak::NullProgress progress;
   for (auto _ : state) {
     vestrak::ScanFrames(bytes.data(), static_cast<std::uint32_t>(bytes.size()), progress, result);
     benchmark::DoNotOptimize(result.Frames.FrameCount);

@@ -8,11 +8,12 @@
 #include <cstring>
 #include <limits>
 
-#include "analysis/analyse_file.h"
-#include "fileio/trim_exception.h"
+#include "core/scan/analyse_file.h"
+#include "text/display_text.h"
+#include "core/base/error.h"
 #include "fuzz_checks.h"
-#include "trim/selection.h"
-#include "trim/silence.h"
+#include "core/edit/selection.h"
+#include "core/edit/silence.h"
 
 using namespace vestrak;
 
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the front ends derive from an accepted report.
   const AnalysisReport& report = command_line;
   (void)StreamTypeText(report);
-  (void)InconsistentFields(report);
+  (void)InconsistentFieldTexts(report);
   (void)FirstFrameMissing(report);
   const std::int64_t count = report.Frames.FrameCount;
   const SilenceProposal silence = ProposeSilenceTrim(report);

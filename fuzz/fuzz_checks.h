@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "analysis/analyse_file.h"
-#include "analysis/frame_scanner.h"
+#include "core/scan/analyse_file.h"
+#include "core/scan/frame_scanner.h"
 
 namespace vestrak::fuzz {
 
@@ -20,7 +20,7 @@ namespace vestrak::fuzz {
   } while (false)
 
 // Checks that the progress sink is driven within the block, forwards only.
-class CheckedProgress final : public ScanProgress {
+class CheckedProgress final : public Progress {
  public:
   void Reset(std::uint32_t total) override {
     total_ = total;
@@ -31,7 +31,7 @@ class CheckedProgress final : public ScanProgress {
     VESTRAK_FUZZ_CHECK(position >= position_);
     position_ = position;
   }
-  void ProcessMessages() override {}
+  void LetEventsThrough() override {}
 
  private:
   std::uint32_t total_ = 0;

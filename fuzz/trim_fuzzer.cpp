@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyse_file.h"
-#include "analysis/mpeg_header.h"
-#include "fileio/trim_exception.h"
-#include "fileio/trim_writer.h"
+#include "core/scan/analyse_file.h"
+#include "text/display_text.h"
+#include "core/document/document.h"
+#include "core/mpeg/mpeg_header.h"
+#include "core/base/error.h"
+#include "core/edit/trim_writer.h"
 #include "fuzz_checks.h"
-#include "trim/selection.h"
+#include "core/edit/selection.h"
 
 using namespace vestrak;
 using Bytes = std::vector<std::uint8_t>;

@@ -5,10 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "analysis/analyse_file.h"
-#include "analysis/id3v1_fields.h"
-#include "fileio/trim_exception.h"
-#include "trim/silence.h"
+#include "core/scan/analyse_file.h"
+#include "text/display_text.h"
+#include "core/document/document.h"
+#include "core/mpeg/id3v1_fields.h"
+#include "core/base/error.h"
+#include "core/edit/silence.h"
 
 namespace vestrak::cli {
 namespace {
@@ -75,7 +77,7 @@ Json ReportJson(const FileInfo& info) {
   json["first_frame_missing"] = FirstFrameMissing(r);
   json["first_frames_invalid"] = r.FirstFramesInvalid;
   json["last_frame_incomplete"] = r.LastFrameIncomplete;
-  json["inconsistent_fields"] = InconsistentFields(r);
+  json["inconsistent_fields"] = InconsistentFieldTexts(r);
   json["silence"] = {{"begin", info.silence.Begin}, {"end", info.silence.End}};
   if (r.Id3Present) {
     const TagTexts tag = TagTextsOf(r.Id3Tag);
@@ -128,7 +130,7 @@ void WriteReportText(const FileInfo& info, std::ostream& out) {
             32, "  ");
 
   out << "Errors\n";
-  const std::vector<std::string> fields = InconsistentFields(r);
+  const std::vector<std::string> fields = InconsistentFieldTexts(r);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     WriteRows(out, {{i == 0 ? "Here's the list of those found:" : "", fields[i]}}, 32, "  ");
   }
@@ -164,7 +166,7 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   int status = 0;
   Json all = Json::array();
   bool first_text = true;
-  NullScanProgress progress;
+  NullProgress progress;
 
   for (const std::string& path : options.files) {
     FileInfo info;

@@ -8,11 +8,13 @@
 #include <ostream>
 #include <sstream>
 
-#include "analysis/analyse_file.h"
-#include "fileio/trim_exception.h"
-#include "fileio/trim_writer.h"
-#include "trim/selection.h"
-#include "trim/silence.h"
+#include "core/scan/analyse_file.h"
+#include "text/display_text.h"
+#include "core/document/document.h"
+#include "core/base/error.h"
+#include "core/edit/trim_writer.h"
+#include "core/edit/selection.h"
+#include "core/edit/silence.h"
 
 namespace vestrak::cli {
 namespace {
@@ -166,7 +168,7 @@ std::string TrimUsageError(const TrimOptions& o) {
 
 int RunTrim(const TrimOptions& options, std::ostream& out, std::ostream& err) {
   int status = 0;
-  NullScanProgress progress;
+  NullProgress progress;
   std::map<std::filesystem::path, std::string> written;  // output -> the input that made it
 
   for (const std::string& path : options.files) {

@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "analysis/analyse_file.h"
-#include "analysis/id3v1_fields.h"
+#include "core/scan/analyse_file.h"
+#include "text/display_text.h"
+#include "core/mpeg/id3v1_fields.h"
 #include "ui/window_font.h"
 
 namespace vestrak::ui {
@@ -141,7 +142,7 @@ void TFormAdvancedInfo::FillAdvancedInfo(const AnalysisReport& report) {
   LabelWAVembedded->setText(YesNo(report.RiffHeader));
 
   ListBoxInconsistent->clear();
-  for (const std::string& field : InconsistentFields(report))
+  for (const std::string& field : InconsistentFieldTexts(report))
     ListBoxInconsistent->addItem(QString::fromStdString(field));
 
   PageControlInfo->setTabVisible(PageControlInfo->indexOf(TabSheetID3), report.Id3Present);

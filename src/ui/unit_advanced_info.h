@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "analysis/analysis_report.h"
+#include "core/scan/analysis_report.h"
 
 class QLabel;
 class QLineEdit;

@@ -28,12 +28,14 @@
 #include <algorithm>
 #include <climits>
 
-#include "analysis/analyse_file.h"
-#include "analysis/mpeg_header.h"
-#include "fileio/trim_exception.h"
-#include "fileio/trim_writer.h"
-#include "trim/selection.h"
-#include "trim/silence.h"
+#include "core/scan/analyse_file.h"
+#include "text/display_text.h"
+#include "core/document/document.h"
+#include "core/mpeg/mpeg_header.h"
+#include "core/base/error.h"
+#include "core/edit/trim_writer.h"
+#include "core/edit/selection.h"
+#include "core/edit/silence.h"
 #include "ui/application.h"
 #include "ui/spin_edit.h"
 #include "ui/time_edit.h"
@@ -140,7 +142,7 @@ void TProgressBarSink::Update(std::uint32_t position) {
   if (bar_) bar_->setValue(static_cast<int>(position >> shift_));
 }
 
-void TProgressBarSink::ProcessMessages() {
+void TProgressBarSink::LetEventsThrough() {
   TApplication::ProcessMessages();
 }
 

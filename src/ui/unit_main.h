@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "analysis/analysis_report.h"
+#include "core/scan/analysis_report.h"
 
 class QAction;
 class QFileDialog;
@@ -29,14 +29,14 @@ class TTimeSpin;
 // Hands the scanner's (and the writer's) progress to a progress bar, and
 // lets the window handle pending events between steps. Positions are bytes
 // of up to 4 GiB; the bar counts in int, so large totals are scaled down.
-class TProgressBarSink final : public ScanProgress {
+class TProgressBarSink final : public Progress {
  public:
   explicit TProgressBarSink(QProgressBar* bar = nullptr) : bar_(bar) {}
   void SetBar(QProgressBar* bar) { bar_ = bar; }
   QProgressBar* Bar() const { return bar_; }
   void Reset(std::uint32_t total) override;
   void Update(std::uint32_t position) override;
-  void ProcessMessages() override;
+  void LetEventsThrough() override;
 
  private:
   QProgressBar* bar_;

@@ -14,8 +14,10 @@
 #include <random>
 #include <string>
 
-#include "analysis/analyse_file.h"
-#include "fileio/trim_exception.h"
+#include "core/scan/analyse_file.h"
+#include "text/display_text.h"
+#include "core/document/document.h"
+#include "core/base/error.h"
 #include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
 #include "support/run_program.h"
@@ -233,7 +235,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
 std::string AnalyseInWindow(const std::string& path) {
   AnalysisReport report(FrameTable::Fixed());
-  NullScanProgress progress;
+  NullProgress progress;
   try {
     AnalysePath(path, progress, report);
   } catch (const trimException& e) {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/analyse_file.h"
-#include "analysis/frame_scanner.h"
-#include "fileio/trim_writer.h"
+#include "core/scan/analyse_file.h"
+#include "text/display_text.h"
+#include "core/document/document.h"
+#include "core/scan/frame_scanner.h"
+#include "core/edit/trim_writer.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
-#include "trim/selection.h"
+#include "core/edit/selection.h"
 
 namespace vestrak {
 namespace {
@@ -41,7 +43,7 @@ TEST(FrameEdges, HeaderAndSideInformationFillingTheWholeCandidate) {
   const Bytes block = testing::Join(
       {testing::MakeFrames(loud, 20), testing::MakeFrame(exact), testing::MakeFrames(loud, 20)});
   ScanResult scan;
-  NullScanProgress progress;
+  NullProgress progress;
   ScanFrames(block.data(), static_cast<std::uint32_t>(block.size()), progress, scan);
   EXPECT_EQ(scan.Frames.FrameCount, 40);
   EXPECT_EQ(scan.MissingHeaders, 1);
@@ -61,7 +63,7 @@ TEST(FrameEdges, LastCrcWordZeroAfterNonZeroOnesIsNoRepair) {
   testing::WriteFile(dir.File("in.mp3"), source);
 
   AnalysisReport report;
-  NullScanProgress progress;
+  NullProgress progress;
   AnalysePath(dir.File("in.mp3"), progress, report);
   EXPECT_NE(report.StoredCrcOr, 0);
 

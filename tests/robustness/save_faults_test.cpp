@@ -15,15 +15,17 @@
 #include <filesystem>
 #include <functional>
 
-#include "analysis/analyse_file.h"
-#include "fileio/mapped_file.h"
-#include "fileio/trim_exception.h"
-#include "fileio/trim_writer.h"
+#include "core/scan/analyse_file.h"
+#include "text/display_text.h"
+#include "core/document/document.h"
+#include "core/io/mapped_file.h"
+#include "core/base/error.h"
+#include "core/edit/trim_writer.h"
 #include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
 #include "support/recording_hooks.h"
 #include "support/temp_dir.h"
-#include "trim/selection.h"
+#include "core/edit/selection.h"
 
 namespace vestrak {
 namespace {
@@ -36,12 +38,12 @@ constexpr std::size_t kJunkBytes = 10;
 
 using testing::RecordingHooks;
 
-class ScanInterference : public ScanProgress {
+class ScanInterference : public Progress {
  public:
   explicit ScanInterference(std::function<void()> act) : act_(std::move(act)) {}
   void Reset(std::uint32_t) override {}
   void Update(std::uint32_t) override {}
-  void ProcessMessages() override {
+  void LetEventsThrough() override {
     if (act_) std::exchange(act_, nullptr)();
   }
 
@@ -68,7 +70,7 @@ class SaveFaults : public ::testing::Test {
     // A time of its own, so that a restored date can be told from a new one.
     const timespec times[2] = {{0, UTIME_OMIT}, {1100000000, 123456789}};
     ::utimensat(AT_FDCWD, source.c_str(), times, 0);
-    NullScanProgress progress;
+    NullProgress progress;
     AnalysePath(source, progress, report);
     request.Source = source;
     request.ToNewFile = true;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "analysis/frame_crc.h"
+#include "core/mpeg/frame_crc.h"
 
 namespace vestrak::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mpeg_header.h"
+#include "core/mpeg/mpeg_header.h"
 
 namespace vestrak::testing {
 

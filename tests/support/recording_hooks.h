@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "fileio/trim_writer.h"
+#include "core/edit/trim_writer.h"
 
 namespace vestrak::testing {
 

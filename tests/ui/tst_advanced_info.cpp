@@ -9,7 +9,7 @@
 #include <QTest>
 #include <cstring>
 
-#include "analysis/mpeg_header.h"
+#include "core/mpeg/mpeg_header.h"
 #include "support/frame_builder.h"
 #include "ui/application.h"
 #include "ui/unit_advanced_info.h"

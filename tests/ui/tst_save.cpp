@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "error_box_watcher.h"
-#include "fileio/trim_exception.h"
+#include "core/base/error.h"
 #include "support/as_ordinary_user.h"
 #include "tst_main_window_support.h"
 #include "ui/application.h"

@@ -1,0 +1,28 @@
+#pragma once
+
+// The analysis of one file: what the scanner found in the accepted block,
+// plus what the driver learnt about the file around it.
+
+#include <array>
+#include <cstdint>
+
+#include "core/base/file_stamp.h"
+#include "core/mpeg/id3v1_fields.h"
+#include "core/scan/frame_scanner.h"
+
+namespace vestrak {
+
+struct AnalysisReport : ScanResult {
+  explicit AnalysisReport(FrameTable table = FrameTable::Fixed()) : ScanResult(std::move(table)) {}
+
+  std::uint32_t FileSize = 0;       // the whole file, tags included
+  bool RiffHeader = false;          // the file starts with a RIFF header
+  bool Id3Present = false;          // the last 128 bytes are an ID3v1 tag
+  Id3v1Tag Id3Tag;                  // copy of the last 128 bytes
+  std::uint32_t Id3v2Size = 0;      // bytes of ID3v2 tags at the start of the file
+  bool FirstFramesInvalid = false;  // the accepted scan was not the first attempt
+  std::int32_t DurationSeconds = 0;  // playing time of all frames, truncated
+  FileStamp Source;                 // the file as it was analysed
+};
+
+}  // namespace vestrak

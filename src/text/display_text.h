@@ -1,0 +1,42 @@
+#pragma once
+
+// The texts both front ends show for an analysis: flags, the stream's type
+// line, playing times, the fields that change, and error messages. The core
+// keeps numbers and names; the words the user reads are made here.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/scan/analyse_file.h"
+
+namespace vestrak {
+
+// A flag as the program shows it: "yes" or "no".
+const char* FlagText(bool flag);
+
+// "no", "yes", "bad"
+const char* CrcStateText(CrcState state);
+
+// The main window's type line, e.g. "MPEG 1 layer III - 128kbps 44100Hz
+// joint-stereo", or "MPEG 2 layer III - VBR+ 22050Hz single-channel" for a
+// variable rate with a leading Xing frame ("VBR " without one).
+std::string StreamTypeText(const ScanResult& report);
+
+// The header fields that change from frame to frame, in their fixed order, or
+// the single entry "- none -".
+std::vector<std::string> InconsistentFieldTexts(const ScanResult& report);
+
+// The playing time of n frames with two decimals and "s", e.g. "2.61s".
+std::string SecondsText(const StreamParameters& stream, std::uint32_t frames,
+                        char decimal_separator = '.');
+
+// The playing time of n frames as a clock text: "7:07" below an hour, "2h02"
+// (hours and minutes) from an hour on.
+std::string DurationText(const StreamParameters& stream, std::uint32_t frames);
+
+// An error message as it is shown: one that ends in a letter or digit
+// (anything above ".") gets a full stop.
+std::string ShownMessage(std::string message);
+
+}  // namespace vestrak

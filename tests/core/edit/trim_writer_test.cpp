@@ -1,0 +1,470 @@
+#include "core/edit/trim_writer.h"
+#include "text/display_text.h"
+#include "core/document/document.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/scan/analyse_file.h"
+#include "core/base/error.h"
+#include "support/frame_builder.h"
+#include "support/recording_hooks.h"
+#include "support/temp_dir.h"
+#include "core/edit/selection.h"
+
+namespace vestrak {
+namespace {
+
+using testing::Bytes;
+using testing::CrcWord;
+using testing::FrameShape;
+
+using testing::RecordingHooks;
+
+FrameShape Mp3(std::uint32_t seed, CrcWord crc = CrcWord::kNone) {
+  FrameShape shape;
+  shape.seed = seed;
+  shape.crc = crc;
+  return shape;
+}
+
+// A stream of `count` distinct frames, each kept apart so tests can say which
+// ones the output must hold.
+std::vector<Bytes> Frames(int count, CrcWord crc = CrcWord::kNone, std::uint32_t seed = 1) {
+  std::vector<Bytes> frames;
+  for (int i = 0; i < count; ++i) frames.push_back(testing::MakeFrame(Mp3(seed + i, crc)));
+  return frames;
+}
+
+Bytes Concat(const std::vector<Bytes>& frames, std::size_t first, std::size_t last_excluded) {
+  Bytes out;
+  for (std::size_t i = first; i < last_excluded; ++i) testing::Append(out, frames[i]);
+  return out;
+}
+
+timespec ModifiedTime(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_mtim;
+}
+
+struct Saved {
+  Bytes bytes;
+  SaveOutcome outcome;
+  std::string calls;
+};
+
+class WriterTest : public ::testing::Test {
+ protected:
+  // Writes `source` to a file, analyses it and saves it either way; the
+  // writer must give the same bytes in place and to a new file.
+  Saved SaveBothWays(const Bytes& source, std::int64_t begin, std::int64_t end,
+                     bool keep_tag = true, bool fix_crc = true) {
+    Saved in_place = Save(source, begin, end, false, keep_tag, fix_crc);
+    Saved new_file = Save(source, begin, end, true, keep_tag, fix_crc);
+    EXPECT_EQ(in_place.bytes, new_file.bytes) << "in place and to a new file differ";
+    return new_file;
+  }
+
+  Saved Save(const Bytes& source, std::int64_t begin, std::int64_t end, bool to_new_file,
+             bool keep_tag = true, bool fix_crc = true) {
+    const std::string path = dir.File("source.mp3");
+    const std::string out = dir.File("out.mp3");
+    std::filesystem::remove(out);
+    testing::WriteFile(path, source);
+    AnalysisReport report;
+    NullProgress progress;
+    AnalysePath(path, progress, report);
+    RecordingHooks hooks;
+    hooks.keep_tag = keep_tag;
+    SaveRequest request;
+    request.Source = path;
+    request.ToNewFile = to_new_file;
+    request.Destination = out;
+    request.Begin = begin;
+    request.End = end;
+    request.ExpectedOutputSize = ExpectedOutputSize(report, begin, end, keep_tag);
+    request.FixMissingCrc = fix_crc;
+    const SaveOutcome outcome = SaveTrimmed(report, request, hooks);
+    if (outcome == SaveOutcome::kWritten && (to_new_file || request.ExpectedOutputSize > 0)) {
+      EXPECT_EQ(testing::ReadFile(to_new_file ? out : path).size(), request.ExpectedOutputSize);
+    }
+    return {testing::ReadFile(to_new_file ? out : path), outcome, hooks.calls};
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(WriterTest, KeepsOnlyWholeFramesInOrder) {
+  const std::vector<Bytes> frames = Frames(20);
+  Bytes cut_short = testing::MakeFrame(Mp3(99));
+  cut_short.resize(200);
+  const Bytes source =
+      testing::Join({testing::Junk(300), Concat(frames, 0, 10), testing::Junk(50),
+                     Concat(frames, 10, 20), cut_short, testing::Id3v1("Title", "Artist")});
+  EXPECT_EQ(SaveBothWays(source, 0, 0).bytes,
+            testing::Join({Concat(frames, 0, 20), testing::Id3v1("Title", "Artist")}));
+  EXPECT_EQ(SaveBothWays(source, 3, 2).bytes,
+            testing::Join({Concat(frames, 3, 18), testing::Id3v1("Title", "Artist")}));
+  EXPECT_EQ(SaveBothWays(source, 3, 2, /*keep_tag=*/false).bytes, Concat(frames, 3, 18));
+}
+
+TEST_F(WriterTest, WrappersAndInformationFramesAreLeftOut) {
+  const std::vector<Bytes> frames = Frames(15);
+  const Bytes stream = Concat(frames, 0, 15);
+  EXPECT_EQ(
+      SaveBothWays(testing::Join({testing::RiffHeader(70, stream.size()), stream}), 0, 0).bytes,
+      stream);
+  Bytes xing = testing::MakeFrame(Mp3(77));
+  std::memcpy(xing.data() + 36, "Xing", 4);
+  EXPECT_EQ(SaveBothWays(testing::Join({xing, stream}), 1, 1).bytes, Concat(frames, 1, 14));
+}
+
+struct TagRow {
+  const char* name;
+  bool v2, v1, keep;
+};
+void PrintTo(const TagRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class WriterTags : public WriterTest, public ::testing::WithParamInterface<TagRow> {};
+
+TEST_P(WriterTags, LeadingAndTrailingTags) {
+  const TagRow& row = GetParam();
+  const std::vector<Bytes> frames = Frames(15);
+  const Bytes v2 = testing::Id3v2(3000);
+  const Bytes v1 = testing::Id3v1("Song", "Band", "Album", "2026", "Comment", 17);
+  Bytes source;
+  if (row.v2) testing::Append(source, v2);
+  testing::Append(source, Concat(frames, 0, 15));
+  if (row.v1) testing::Append(source, v1);
+
+  Bytes expected;
+  if (row.v2 && row.keep) testing::Append(expected, v2);
+  testing::Append(expected, Concat(frames, 2, 14));
+  if (row.v1 && row.keep) testing::Append(expected, v1);
+  EXPECT_EQ(SaveBothWays(source, 2, 1, row.keep).bytes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WriterTags,
+                         ::testing::Values(TagRow{"Id3v1Kept", false, true, true},
+                                           TagRow{"Id3v1Dropped", false, true, false},
+                                           TagRow{"Id3v2Kept", true, false, true},
+                                           TagRow{"Id3v2Dropped", true, false, false},
+                                           TagRow{"BothKept", true, true, true},
+                                           TagRow{"BothDropped", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriterTest, FillsInCrcWordsOnlyWhenEveryStoredWordIsZero) {
+  const std::vector<Bytes> zero = Frames(12, CrcWord::kZero);
+  const std::vector<Bytes> correct = Frames(12, CrcWord::kCorrect);
+  // All zero: every word is filled in, giving what an encoder computing them writes.
+  EXPECT_EQ(SaveBothWays(Concat(zero, 0, 12), 0, 0).bytes, Concat(correct, 0, 12));
+  // Unless the option is off.
+  EXPECT_EQ(SaveBothWays(Concat(zero, 0, 12), 0, 0, true, /*fix_crc=*/false).bytes,
+            Concat(zero, 0, 12));
+
+  // Mixed protection: the frames without a CRC word stay as they are.
+  const std::vector<Bytes> plain = Frames(12, CrcWord::kNone, 100);
+  const Bytes mixed = testing::Join({Concat(zero, 0, 6), Concat(plain, 0, 6)});
+  EXPECT_EQ(SaveBothWays(mixed, 0, 0).bytes,
+            testing::Join({Concat(correct, 0, 6), Concat(plain, 0, 6)}));
+
+  // One stored word that is not zero: nothing is repaired.
+  Bytes one_set = testing::Join({Concat(zero, 0, 11), correct[11]});
+  EXPECT_EQ(SaveBothWays(one_set, 0, 0).bytes, one_set);
+}
+
+TEST_F(WriterTest, InPlaceShortcutTouchesNothing) {
+  const std::string path = dir.File("clean.mp3");
+  const Bytes source = testing::Join({Concat(Frames(12), 0, 12), testing::Id3v1("Keep me")});
+  testing::WriteFile(path, source);
+  const timespec old_times[2] = {{1000000000, 111}, {1000000000, 222222222}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+
+  AnalysisReport report;
+  NullProgress progress;
+  AnalysePath(path, progress, report);
+  RecordingHooks hooks;
+  SaveRequest request;
+  request.Source = path;
+  request.ExpectedOutputSize = ExpectedOutputSize(report, 0, 0, true);
+  EXPECT_EQ(SaveTrimmed(report, request, hooks), SaveOutcome::kUnchanged);
+  EXPECT_EQ(hooks.calls, "done ");
+  EXPECT_EQ(testing::ReadFile(path), source);
+  EXPECT_EQ(ModifiedTime(path).tv_nsec, 222222222);
+
+  // To a new file it is still written, frame by frame.
+  EXPECT_EQ(Save(source, 0, 0, true).bytes, source);
+}
+
+TEST_F(WriterTest, NothingKept) {
+  const std::vector<Bytes> frames = Frames(12);
+  const Bytes tag = testing::Id3v1("Only the tag");
+  const Bytes source = testing::Join({testing::Junk(10), Concat(frames, 0, 12), tag});
+  // In place, with nothing at all to keep, the file is not emptied.
+  EXPECT_EQ(Save(source, 12, 0, false, /*keep_tag=*/false).bytes, source);
+  EXPECT_EQ(Save(source, 6, 6, false, true).bytes, tag);
+  EXPECT_EQ(Save(source, 6, 6, true, true).bytes, tag);
+  EXPECT_TRUE(Save(source, 6, 6, true, false).bytes.empty());
+}
+
+TEST_F(WriterTest, ProgressAndEventsEvery256Frames) {
+  const Bytes source = testing::MakeFrames(Mp3(1), 600);
+  // In place with nothing to move: a pause after each batch of 256.
+  Saved in_place = Save(testing::Join({source, testing::Junk(10)}), 0, 0, false);
+  EXPECT_EQ(in_place.calls,
+            "disable reset600 at255 messages pause at511 messages pause at600 done ");
+  Saved moved = Save(testing::Join({testing::Junk(10), source}), 0, 0, false);
+  EXPECT_EQ(moved.calls, "disable reset600 at255 messages at511 messages at600 done ");
+  Saved new_file = Save(source, 0, 100, true);
+  EXPECT_EQ(new_file.calls, "disable reset500 at255 messages at500 done ");
+}
+
+TEST_F(WriterTest, ReadingsThatAreNoNumberDoNothing) {
+  const Bytes source = testing::Join({testing::Junk(10), testing::MakeFrames(Mp3(1), 12)});
+  for (auto [begin, end] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{-5, -5}}) {
+    Saved saved = Save(source, begin, end, false);
+    EXPECT_EQ(saved.outcome, SaveOutcome::kNothingDone);
+    EXPECT_EQ(saved.calls, "");
+    EXPECT_EQ(saved.bytes, source);
+  }
+}
+
+TEST_F(WriterTest, DatesFollowTheOption) {
+  const std::string path = dir.File("dated.mp3");
+  testing::WriteFile(path, testing::Join({testing::Junk(10), testing::MakeFrames(Mp3(1), 12)}));
+  const timespec old_times[2] = {{1200000000, 5}, {1100000000, 123456789}};
+  for (bool preserve : {true, false}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+    AnalysisReport report;
+    NullProgress progress;
+    AnalysePath(path, progress, report);
+    RecordingHooks hooks;
+    hooks.preserve_dates = preserve;
+    SaveRequest request;
+    request.Source = path;
+    request.Begin = 1;
+    request.ExpectedOutputSize = ExpectedOutputSize(report, 1, 0, true);
+    SaveTrimmed(report, request, hooks);
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    if (preserve) {
+      EXPECT_EQ(status.st_mtim.tv_sec, 1100000000);
+      EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
+    } else {
+      EXPECT_GT(status.st_mtim.tv_sec, 1100000000);
+    }
+  }
+}
+
+TEST_F(WriterTest, RestoringTheDateLeavesTheAccessTime) {
+  const std::string path = dir.File("times.mp3");
+  testing::WriteFile(path, testing::Junk(10));
+  const timespec times[2] = {{1200000000, 5}, {1300000000, 6}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  ASSERT_EQ(SystemWriterCalls().SetModifiedTime(path.c_str(), {1100000000, 123456789}), 0);
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  EXPECT_EQ(status.st_atim.tv_sec, 1200000000);
+  EXPECT_EQ(status.st_atim.tv_nsec, 5);
+  EXPECT_EQ(status.st_mtim.tv_sec, 1100000000);
+  EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
+}
+
+class WriterFailures : public WriterTest {
+ protected:
+  void SetUp() override {
+    source_bytes = testing::Join({testing::Junk(10), testing::MakeFrames(Mp3(1), 300)});
+    source = dir.File("song.mp3");
+    testing::WriteFile(source, source_bytes);
+    NullProgress progress;
+    AnalysePath(source, progress, report);
+    request.Source = source;
+    request.ToNewFile = true;
+    request.Destination = dir.File("out.mp3");
+    request.ExpectedOutputSize = ExpectedOutputSize(report, 0, 0, true);
+  }
+
+  std::string Fails(const WriterCalls& calls = SystemWriterCalls()) {
+    try {
+      SaveTrimmed(report, request, hooks, calls);
+    } catch (const trimException& e) {
+      return e.what();
+    }
+    return "(saved)";
+  }
+
+  Bytes source_bytes;
+  std::string source;
+  AnalysisReport report;
+  SaveRequest request;
+  RecordingHooks hooks;
+};
+
+TEST_F(WriterFailures, DestinationThatIsTheSourceByAnotherPath) {
+  std::filesystem::create_symlink(source, dir.File("link.mp3"));
+  std::filesystem::create_hard_link(source, dir.File("hard.mp3"));
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.path());
+  for (const std::string& other : {dir.File("link.mp3"), dir.File("hard.mp3"),
+                                   std::string("./song.mp3"), dir.File("sub/../song.mp3")}) {
+    std::filesystem::create_directories(dir.File("sub"));
+    request.Destination = other;
+    EXPECT_EQ(Fails(), kCantSaveToSourceMessage) << other;
+  }
+  std::filesystem::current_path(here);
+  EXPECT_EQ(hooks.calls, "");  // refused before the window is touched
+  EXPECT_EQ(testing::ReadFile(source), source_bytes);
+}
+
+TEST_F(WriterFailures, UnwritableDestination) {
+  request.Destination = dir.File("no/such/folder/out.mp3");
+  EXPECT_EQ(Fails(), std::string(kCantOpenDestinationMessage) + "\nNo such file or directory");
+  EXPECT_EQ(hooks.calls, "disable done ");
+  EXPECT_EQ(testing::ReadFile(source), source_bytes);
+}
+
+TEST_F(WriterFailures, ExistingDestinationIsReplaced) {
+  testing::WriteFile(request.Destination, testing::Junk(100000));
+  EXPECT_EQ(Fails(), "(saved)");
+  EXPECT_EQ(testing::ReadFile(request.Destination).size(), request.ExpectedOutputSize);
+}
+
+TEST_F(WriterFailures, SourceChangedSinceAnalysis) {
+  Bytes changed = source_bytes;
+  changed.push_back(0);
+  testing::WriteFile(source, changed);
+  EXPECT_EQ(Fails(), kSourceChangedMessage);
+  request.ToNewFile = false;
+  request.Begin = 5;
+  EXPECT_EQ(Fails(), kSourceChangedMessage);
+  EXPECT_EQ(hooks.calls, "");
+  EXPECT_FALSE(std::filesystem::exists(request.Destination));
+  EXPECT_EQ(testing::ReadFile(source), changed);
+
+  // Same length, other time: rewritten by another program.
+  testing::WriteFile(source, source_bytes);
+  const timespec other[2] = {{0, UTIME_OMIT}, {1000, 0}};
+  ::utimensat(AT_FDCWD, source.c_str(), other, 0);
+  EXPECT_EQ(Fails(), kSourceChangedMessage);
+}
+
+TEST_F(WriterFailures, SelectionLargerThanTheStream) {
+  request.Begin = 200;
+  request.End = 101;
+  EXPECT_EQ(Fails(), kSelectionTooLargeMessage);
+  EXPECT_EQ(hooks.calls, "");
+}
+
+TEST_F(WriterFailures, ReadOnlySourceInPlace) {
+  WriterCalls calls = SystemWriterCalls();
+  calls.Map = [](const std::string&, MapAccess access) -> MappedFile {
+    EXPECT_EQ(access, MapAccess::kReadWrite);
+    RaiseSystemError("Access to file is denied (write protected?)", EACCES);
+  };
+  request.ToNewFile = false;
+  request.Begin = 1;
+  EXPECT_EQ(Fails(calls), "Access to file is denied (write protected?)\nPermission denied");
+  EXPECT_EQ(hooks.calls, "");  // the window keeps the file open
+}
+
+TEST_F(WriterFailures, WriteErrorKeepsWhatWasWritten) {
+  // The first batch of 256 frames goes out, the second finds the disk full,
+  // whether the kernel copies the frames or they are written.
+  for (const bool kernel_copy : {true, false}) {
+    SCOPED_TRACE(kernel_copy ? "copied by the kernel" : "written");
+    std::filesystem::remove(request.Destination);
+    hooks.calls.clear();
+    WriterCalls calls = SystemWriterCalls();
+    int batches = 0;
+    const auto full_at_second = [&batches] {
+      if (++batches < 2) return false;
+      errno = ENOSPC;
+      return true;
+    };
+    calls.Writev = [&](int fd, const iovec* pieces, int count) -> ssize_t {
+      return full_at_second() ? -1 : ::writev(fd, pieces, count);
+    };
+    if (kernel_copy) {
+      const auto copy = calls.CopyRange;
+      calls.CopyRange = [&, copy](int in, off_t* offset, int out, std::size_t length) -> ssize_t {
+        return full_at_second() ? -1 : copy(in, offset, out, length);
+      };
+    } else {
+      calls.CopyRange = nullptr;
+    }
+    EXPECT_EQ(Fails(calls), "Error writing file!\nNo space left on device");
+    EXPECT_EQ(hooks.calls, "disable reset300 at255 messages done ");
+    EXPECT_EQ(testing::ReadFile(request.Destination).size(), 256u * 417);
+  }
+}
+
+TEST_F(WriterFailures, ShortWritesAndCopiesAreCarriedOn) {
+  const Bytes expected(source_bytes.begin() + 10, source_bytes.end());
+  WriterCalls calls = SystemWriterCalls();
+  calls.CopyRange = nullptr;
+  calls.Writev = [](int fd, const iovec* pieces, int) -> ssize_t {
+    // At most 1000 bytes at a time, as a slow or interrupted device might.
+    const std::size_t length = std::min<std::size_t>(pieces[0].iov_len, 1000);
+    return ::write(fd, pieces[0].iov_base, length);
+  };
+  EXPECT_EQ(Fails(calls), "(saved)");
+  EXPECT_EQ(testing::ReadFile(request.Destination), expected);
+
+  calls = SystemWriterCalls();
+  const auto copy = calls.CopyRange;
+  int copies = 0;
+  calls.CopyRange = [&](int in, off_t* offset, int out, std::size_t length) {
+    ++copies;
+    return copy(in, offset, out, std::min<std::size_t>(length, 5000));
+  };
+  EXPECT_EQ(Fails(calls), "(saved)");
+  EXPECT_GT(copies, 1);
+  EXPECT_EQ(testing::ReadFile(request.Destination), expected);
+}
+
+TEST_F(WriterFailures, FileSystemsThatCannotCopyFallBackToWriting) {
+  WriterCalls calls = SystemWriterCalls();
+  int refusals = 0;
+  calls.CopyRange = [&refusals](int, off_t*, int, std::size_t) -> ssize_t {
+    ++refusals;
+    errno = EXDEV;
+    return -1;
+  };
+  EXPECT_EQ(Fails(calls), "(saved)");
+  EXPECT_EQ(refusals, 1);  // asked once, then never again in this save
+  EXPECT_EQ(testing::ReadFile(request.Destination),
+            Bytes(source_bytes.begin() + 10, source_bytes.end()));
+}
+
+TEST_F(WriterFailures, SourceEndingEarlyWhileCopying) {
+  WriterCalls calls = SystemWriterCalls();
+  calls.CopyRange = [](int, off_t*, int, std::size_t) -> ssize_t { return 0; };
+  EXPECT_EQ(Fails(calls), kChangedWhileMappedMessage);
+  EXPECT_EQ(hooks.calls, "disable reset300 done ");
+}
+
+TEST_F(WriterFailures, TruncateError) {
+  WriterCalls calls = SystemWriterCalls();
+  calls.Truncate = [](const char*, off_t) {
+    errno = EIO;
+    return -1;
+  };
+  request.ToNewFile = false;
+  request.Begin = 1;
+  EXPECT_EQ(Fails(calls), "Failed to cut the file to its new length\nInput/output error");
+  // The kept frames lie compacted at the start, the old bytes follow.
+  const Bytes now = testing::ReadFile(source);
+  ASSERT_EQ(now.size(), source_bytes.size());
+  EXPECT_TRUE(std::equal(now.begin(), now.begin() + 299 * 417, source_bytes.begin() + 10 + 417));
+}
+
+}  // namespace
+}  // namespace vestrak
