@@ -1,21 +1,69 @@
 #pragma once
 
-// What the front ends work with: one analysed file.
+// One analysed file, as both front ends work with it: open a path into a
+// document, ask it for a silence proposal, turn a selection and options into
+// a save plan, and save that plan in place or to a new file. The checks that
+// protect a save (the source is not the destination, the source has not
+// changed since it was analysed) live here once.
 
+#include <memory>
 #include <string>
 
 #include "core/base/progress.h"
+#include "core/edit/save_plan.h"
+#include "core/edit/silence.h"
 #include "core/scan/analysis_report.h"
 
 namespace vestrak {
 
-// The whole analysis of the file at `path`: maps it read-only, records its
-// size and stamp, sets the wrappers and tags apart, analyses it and works out
-// DurationSeconds; the mapping is released on every path. The report's frame
-// table decides how many frames are accepted. Throws trimException with the
-// message of the step that failed, or kChangedWhileMappedMessage when another
-// program cut the file short during the analysis; the report must then not
-// be used.
-void AnalysePath(const std::string& path, Progress& progress, AnalysisReport& report);
+enum class FrameLimit {
+  kWindow,  // at most FrameTable::kWindowMaxFrames frames, else "File too big"
+  kNone,    // as many as the file holds
+};
+
+enum class SaveOutcome {
+  kUnchanged,  // in place, and the file would not change: nothing touched
+  kWritten,
+};
+
+class Document {
+ public:
+  // Maps the file read-only, analyses it and releases the mapping. Throws
+  // trimException with the message of the step that failed.
+  static Document Open(const std::string& path, FrameLimit limit, Progress& progress);
+
+  const std::string& Path() const { return path_; }
+  const AnalysisReport& Report() const { return *report_; }
+
+  // The digital-silence proposal: frames whose payload is all 0x00 or 0xFF.
+  SilenceProposal ProposeSilence() const;
+
+  // The save of `selection` with `options`; see PlanSave.
+  SavePlan Plan(const Selection& selection, const SaveOptions& options) const;
+
+  // Writes `plan` over the source, compacting it in place. Progress is reset
+  // when the writing starts (after the checks), so a front end can tell a
+  // refused save from one that began.
+  SaveOutcome SaveInPlace(const SavePlan& plan, Progress& progress) const;
+
+  // Writes `plan` to a new file at `destination` (replacing one that
+  // exists). Refuses the source itself, by whatever path.
+  SaveOutcome SaveAs(const SavePlan& plan, const std::string& destination,
+                     Progress& progress) const;
+
+ private:
+  Document(std::string path, std::unique_ptr<AnalysisReport> report)
+      : path_(std::move(path)), report_(std::move(report)) {}
+  std::string path_;
+  std::shared_ptr<const AnalysisReport> report_;
+};
+
+// Throws trimException(kCantSaveToSourceMessage) when `destination` names the
+// file `source` by whatever path (a link, "./"): writing it would destroy
+// the source while it is read.
+void RefuseSourceAsDestination(const std::string& source, const std::string& destination);
+
+// True when both paths name one existing file (same device and inode).
+bool IsSameFile(const std::string& a, const std::string& b);
 
 }  // namespace vestrak

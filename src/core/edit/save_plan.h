@@ -1,0 +1,59 @@
+#pragma once
+
+// A save, worked out before anything is written: which bytes of the source go
+// to the output and in which order, which frames get their CRC word filled
+// in, and the size of the result. The window's savings display and the
+// writers read the same plan, so the size shown is the size written.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/scan/analysis_report.h"
+
+namespace vestrak {
+
+// Frames cut at each end of the stream.
+struct Selection {
+  std::int64_t Begin = 0;
+  std::int64_t End = 0;
+};
+
+struct SaveOptions {
+  bool KeepTags = true;       // the ID3v2 tags in front and the ID3v1 tag at the end
+  bool FixMissingCrc = true;  // fill in CRC words that the encoder left all zero
+  bool PreserveDate = true;   // an in-place save gives the file back its modification time
+};
+
+// One run of output bytes.
+struct PlanPiece {
+  enum class Kind {
+    kSourceBytes,  // Length bytes of the source from Offset on
+    kFrames,       // Length frames of the table from index Offset on, whole and in order
+    kOwnBytes,     // Length bytes of SavePlan::OwnBytes from Offset on
+  };
+  Kind What = Kind::kSourceBytes;
+  std::uint64_t Offset = 0;
+  std::uint64_t Length = 0;
+};
+
+struct SavePlan {
+  std::vector<PlanPiece> Pieces;       // in output order
+  std::vector<std::uint8_t> OwnBytes;  // bytes the plan holds itself (the ID3v1 tag)
+  bool FixCrcs = false;                // frames with a CRC word get the computed one
+  bool PreserveDate = true;
+  std::int64_t FirstFrame = 0;         // the kept frames: [FirstFrame, FirstFrame + KeptFrames)
+  std::int64_t KeptFrames = 0;
+  std::uint64_t OutputSize = 0;        // bytes the saved file will have
+};
+
+// Plans the save of `selection` with `options`. Throws trimException
+// (kSelectionTooLargeMessage) when the two ends together cut more frames than
+// the stream holds, or when either is negative.
+SavePlan PlanSave(const AnalysisReport& report, const Selection& selection,
+                  const SaveOptions& options);
+
+// True when writing the plan over its own source would change no byte: the
+// in-place save then leaves the file alone, its date included.
+bool PlanKeepsSourceAsItIs(const AnalysisReport& report, const SavePlan& plan);
+
+}  // namespace vestrak
