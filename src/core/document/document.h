@@ -12,6 +12,7 @@
 #include "core/base/progress.h"
 #include "core/edit/save_plan.h"
 #include "core/edit/silence.h"
+#include "core/edit/trim_writer.h"
 #include "core/scan/analysis_report.h"
 
 namespace vestrak {
@@ -19,11 +20,6 @@ namespace vestrak {
 enum class FrameLimit {
   kWindow,  // at most FrameTable::kWindowMaxFrames frames, else "File too big"
   kNone,    // as many as the file holds
-};
-
-enum class SaveOutcome {
-  kUnchanged,  // in place, and the file would not change: nothing touched
-  kWritten,
 };
 
 class Document {
@@ -63,7 +59,7 @@ class Document {
 // the source while it is read.
 void RefuseSourceAsDestination(const std::string& source, const std::string& destination);
 
-// True when both paths name one existing file (same device and inode).
-bool IsSameFile(const std::string& a, const std::string& b);
+// The analysis of the file at `path` into `report` (what Document::Open does).
+void AnalysePath(const std::string& path, Progress& progress, AnalysisReport& report);
 
 }  // namespace vestrak
