@@ -8,12 +8,12 @@
 #include <cstring>
 #include <limits>
 
-#include "core/scan/analyse_file.h"
-#include "text/display_text.h"
 #include "core/base/error.h"
-#include "fuzz_checks.h"
-#include "core/edit/selection.h"
+#include "core/edit/save_plan.h"
 #include "core/edit/silence.h"
+#include "core/scan/analyse_file.h"
+#include "fuzz_checks.h"
+#include "text/display_text.h"
 
 using namespace vestrak;
 
@@ -109,8 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const FrameRecord& r : report.Frames) audio += r.Size;
   VESTRAK_FUZZ_CHECK(AudioBytes(report) == audio);
   const std::uint64_t tags = report.Id3v2Size + (report.Id3Present ? 128u : 0u);
-  VESTRAK_FUZZ_CHECK(ExpectedOutputSize(report, 0, 0, true) == audio + tags);
-  VESTRAK_FUZZ_CHECK(ExpectedOutputSize(report, count, 0, false) == 0);
-  VESTRAK_FUZZ_CHECK(KeptFrames(report, 1, count) == 0);
+  VESTRAK_FUZZ_CHECK(PlanSave(report, {0, 0}, SaveOptions{}).OutputSize == audio + tags);
+  SaveOptions drop_tags;
+  drop_tags.KeepTags = false;
+  VESTRAK_FUZZ_CHECK(PlanSave(report, {count, 0}, drop_tags).OutputSize == 0);
+  VESTRAK_FUZZ_CHECK(PlanSave(report, {1, count}, SaveOptions{}).KeptFrames == 0);
   return 0;
 }

@@ -14,17 +14,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/scan/analyse_file.h"
-#include "text/display_text.h"
-#include "core/document/document.h"
-#include "core/mpeg/mpeg_header.h"
 #include "core/base/error.h"
-#include "core/edit/trim_writer.h"
+#include "core/document/document.h"
+#include "core/edit/save_plan.h"
+#include "core/mpeg/mpeg_header.h"
+#include "core/scan/analyse_file.h"
 #include "fuzz_checks.h"
-#include "core/edit/selection.h"
+#include "text/display_text.h"
 
 using namespace vestrak;
 using Bytes = std::vector<std::uint8_t>;
@@ -62,18 +62,6 @@ Bytes Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
-
-class QuietHooks final : public SaveHooks {
- public:
-  QuietHooks(bool keep_tag, bool preserve_dates)
-      : keep_tag_(keep_tag), preserve_dates_(preserve_dates) {}
-  void PauseWhileNothingMoved() override {}
-  bool KeepId3Tag() override { return keep_tag_; }
-  bool PreserveDates() override { return preserve_dates_; }
-
- private:
-  bool keep_tag_, preserve_dates_;
-};
 
 // The output as the records and the source bytes say it must be, built here
 // frame by frame.
@@ -114,13 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::filesystem::remove(destination);
   Write(source, file.data(), file.size());
-  AnalysisReport report(FrameTable::Fixed());
   fuzz::CheckedProgress progress;
+  std::optional<Document> document;
   try {
-    AnalysePath(source, progress, report);
+    document = Document::Open(source, FrameLimit::kWindow, progress);
   } catch (const trimException&) {
     return 0;
   }
+  const AnalysisReport& report = document->Report();
   fuzz::CheckReport(report, static_cast<std::uint32_t>(file.size()));
 
   // Selections up to one frame past the stream, which the writer refuses.
@@ -128,13 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t begin = begin_choice % (count + 2);
   const std::int64_t end = end_choice % (count + 2);
 
-  SaveRequest request;
-  request.Source = source;
-  request.Destination = destination;
-  request.Begin = begin;
-  request.End = end;
-  request.ExpectedOutputSize = ExpectedOutputSize(report, begin, end, keep_tag);
-  request.FixMissingCrc = fix_crc;
+  SaveOptions options;
+  options.KeepTags = keep_tag;
+  options.FixMissingCrc = fix_crc;
+  options.PreserveDate = preserve_dates;
+  const SavePlan plan = document->Plan({begin, end}, options);
   const bool repair_crc =
       fix_crc && report.StoredCrcOr == 0 &&
       (report.Stream.CrcPresent || (report.ConsistencyMask & kProtectionMask) == 0);
@@ -142,11 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         begin + end <= count ? end : 0, keep_tag, repair_crc);
 
   for (const bool to_new_file : {true, false}) {
-    request.ToNewFile = to_new_file;
-    QuietHooks hooks(keep_tag, preserve_dates);
+    fuzz::CheckedProgress saving;
     SaveOutcome outcome;
     try {
-      outcome = SaveTrimmed(report, request, hooks);
+      outcome = to_new_file ? document->SaveAs(plan, destination, saving)
+                            : document->SaveInPlace(plan, saving);
     } catch (const trimException& e) {
       // The only refusal a good selection of an unchanged file may get.
       VESTRAK_FUZZ_CHECK(begin + end > count);
@@ -155,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     VESTRAK_FUZZ_CHECK(begin + end <= count);
-    VESTRAK_FUZZ_CHECK(expected.size() == request.ExpectedOutputSize);
+    VESTRAK_FUZZ_CHECK(expected.size() == plan.OutputSize);
     if (to_new_file) {
       VESTRAK_FUZZ_CHECK(outcome == SaveOutcome::kWritten);
       VESTRAK_FUZZ_CHECK(Read(destination) == expected);

@@ -3,14 +3,15 @@
 #include <exception>
 #include <iomanip>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 
+#include "core/base/error.h"
+#include "core/document/document.h"
+#include "core/edit/silence.h"
+#include "core/mpeg/id3v1_fields.h"
 #include "core/scan/analyse_file.h"
 #include "text/display_text.h"
-#include "core/document/document.h"
-#include "core/mpeg/id3v1_fields.h"
-#include "core/base/error.h"
-#include "core/edit/silence.h"
 
 namespace vestrak::cli {
 namespace {
@@ -21,16 +22,9 @@ using Json = nlohmann::ordered_json;
 // length the 32-bit offsets reach.
 struct FileInfo {
   std::string path;
-  AnalysisReport report{FrameTable::Growing()};
+  std::optional<Document> document;  // with no frame limit
   SilenceProposal silence;
 };
-
-// The error box's rule: a message that ends in a letter or digit (anything
-// above ".") gets a full stop.
-std::string ShownMessage(std::string message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-  return message;
-}
 
 std::uint32_t FrameCountOf(const AnalysisReport& report) {
   return static_cast<std::uint32_t>(report.Frames.FrameCount);
@@ -50,7 +44,7 @@ TagTexts TagTextsOf(const Id3v1Tag& tag) {
 }
 
 Json ReportJson(const FileInfo& info) {
-  const AnalysisReport& r = info.report;
+  const AnalysisReport& r = info.document->Report();
   const StreamParameters& stream = r.Stream;
   Json json;
   json["file"] = info.path;
@@ -108,7 +102,7 @@ void WriteRows(std::ostream& out, std::initializer_list<std::pair<const char*, s
 // What the main window and the advanced information dialog show, one block
 // per file.
 void WriteReportText(const FileInfo& info, std::ostream& out) {
-  const AnalysisReport& r = info.report;
+  const AnalysisReport& r = info.document->Report();
   const StreamParameters& stream = r.Stream;
   WriteRows(out,
             {{"File:", info.path},
@@ -173,8 +167,8 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     info.path = path;
     std::string error;
     try {
-      AnalysePath(path, progress, info.report);
-      info.silence = ProposeSilenceTrim(info.report);
+      info.document = Document::Open(path, FrameLimit::kNone, progress);
+      info.silence = info.document->ProposeSilence();
     } catch (const std::exception& e) {
       // trimException with the program's own text, or an allocation failure
       // on a file too long for memory.

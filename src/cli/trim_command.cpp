@@ -8,71 +8,51 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/base/error.h"
+#include "core/base/limits.h"
+#include "core/document/document.h"
+#include "core/edit/silence.h"
 #include "core/scan/analyse_file.h"
 #include "text/display_text.h"
-#include "core/document/document.h"
-#include "core/base/error.h"
-#include "core/edit/trim_writer.h"
-#include "core/edit/selection.h"
-#include "core/edit/silence.h"
 
 namespace vestrak::cli {
 namespace {
-
-// The most a time entry holds: 9:59:59.
-constexpr long kMaxTimeSeconds = 35999;
-
-// The command line has no event loop and no window: nothing to wait for.
-class CommandLineHooks final : public SaveHooks {
- public:
-  CommandLineHooks(bool keep_tag, bool preserve_dates)
-      : keep_tag_(keep_tag), preserve_dates_(preserve_dates) {}
-  void PauseWhileNothingMoved() override {}
-  bool KeepId3Tag() override { return keep_tag_; }
-  bool PreserveDates() override { return preserve_dates_; }
-
- private:
-  bool keep_tag_;
-  bool preserve_dates_;
-};
-
-std::string ShownMessage(std::string message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-  return message;
-}
-
-struct Selection {
-  std::int64_t begin = 0;
-  std::int64_t end = 0;
-};
 
 // The selection as the window's entries would hold it: times round up to
 // whole frames and clamp as the time entries do (the end giving way to the
 // begin), frame counts clamp to the stream, and the two never add up to more
 // than the stream holds.
-Selection ChooseSelection(const TrimOptions& options, const AnalysisReport& report) {
+// The seconds of a time option; TrimUsageError has checked the text.
+long TimeOption(const std::string& text) {
+  const std::optional<long> seconds = ParseTimeText(text);
+  if (!seconds) throw trimException("'" + text + "' is not a time");
+  return *seconds;
+}
+
+Selection ChooseSelection(const TrimOptions& options, const Document& document) {
+  const AnalysisReport& report = document.Report();
   const std::int64_t frames = report.Frames.FrameCount;
   if (options.auto_silence) {
-    const SilenceProposal proposal = ProposeSilenceTrim(report);
+    const SilenceProposal proposal = document.ProposeSilence();
     return {proposal.Begin, proposal.End};
   }
   Selection s;
   const long duration = report.DurationSeconds;
   long begin_seconds = 0;
   if (options.begin_time) {
-    begin_seconds = std::min(*ParseTimeText(*options.begin_time), duration);
-    s.begin = SecondsToFrames(report.Stream, static_cast<std::uint32_t>(begin_seconds));
+    begin_seconds = std::min(TimeOption(*options.begin_time), duration);
+    s.Begin = SecondsToFrames(report.Stream, static_cast<std::uint32_t>(begin_seconds));
   } else if (options.begin_frames) {
-    s.begin = *options.begin_frames;
+    s.Begin = *options.begin_frames;
   }
   if (options.end_time) {
-    const long end_seconds = std::min(*ParseTimeText(*options.end_time), duration - begin_seconds);
-    s.end = SecondsToFrames(report.Stream, static_cast<std::uint32_t>(end_seconds));
+    const long end_seconds = std::min(TimeOption(*options.end_time), duration - begin_seconds);
+    s.End = SecondsToFrames(report.Stream, static_cast<std::uint32_t>(end_seconds));
   } else if (options.end_frames) {
-    s.end = *options.end_frames;
+    s.End = *options.end_frames;
   }
-  s.begin = std::clamp<std::int64_t>(s.begin, 0, frames);
-  s.end = std::clamp<std::int64_t>(s.end, 0, frames - s.begin);
+  s.Begin = std::clamp<std::int64_t>(s.Begin, 0, frames);
+  s.End = std::clamp<std::int64_t>(s.End, 0, frames - s.Begin);
   return s;
 }
 
@@ -166,71 +146,89 @@ std::string TrimUsageError(const TrimOptions& o) {
   return {};
 }
 
+namespace {
+
+// Where the new file goes, or empty in place.
+std::string DestinationFor(const TrimOptions& options, const std::string& path) {
+  if (options.output) return *options.output;
+  if (options.output_dir) {
+    return (std::filesystem::path(*options.output_dir) / std::filesystem::path(path).filename())
+        .string();
+  }
+  return {};
+}
+
+// Refuses a destination before anything is read: the source itself, the
+// output of an earlier input, or a file that exists without --overwrite.
+void CheckDestination(const TrimOptions& options, const std::string& path,
+                      const std::string& destination,
+                      const std::map<std::filesystem::path, std::string>& written) {
+  const std::filesystem::path key = std::filesystem::weakly_canonical(destination);
+  if (const auto earlier = written.find(key); earlier != written.end()) {
+    throw trimException("Not written: " + destination + " is the output of " + earlier->second +
+                        " already");
+  }
+  RefuseSourceAsDestination(path, destination);
+  if (!options.overwrite && std::filesystem::exists(destination)) {
+    throw trimException("Not written: " + destination +
+                        " exists already (--overwrite replaces it)");
+  }
+}
+
+SaveOptions SaveOptionsOf(const TrimOptions& options) {
+  SaveOptions save;
+  save.KeepTags = !options.drop_tag;
+  save.FixMissingCrc = !options.no_crc_fix;
+  save.PreserveDate = !options.no_preserve_date;
+  return save;
+}
+
+// The line that says what a save did.
+std::string SavedLine(const TrimOptions& options, const std::string& path,
+                      const std::string& destination, const Document& document,
+                      const Selection& selection, const SavePlan& plan) {
+  const AnalysisReport& report = document.Report();
+  const StreamParameters& stream = report.Stream;
+  std::ostringstream line;
+  line << path << " -> " << (options.in_place ? std::string("in place") : destination) << ": cut "
+       << FramesAndTime(stream, selection.Begin) << " at the start and "
+       << FramesAndTime(stream, selection.End) << " at the end; new length "
+       << DurationText(stream, static_cast<std::uint32_t>(plan.KeptFrames)) << "; "
+       << static_cast<std::int64_t>(report.FileSize) - static_cast<std::int64_t>(plan.OutputSize)
+       << " bytes saved\n";
+  return line.str();
+}
+
+// Trims one file; returns the line to print.
+std::string TrimOne(const TrimOptions& options, const std::string& path,
+                    const std::string& destination) {
+  NullProgress progress;
+  const Document document = Document::Open(path, FrameLimit::kNone, progress);
+  const Selection selection = ChooseSelection(options, document);
+  const SavePlan plan = document.Plan(selection, SaveOptionsOf(options));
+  const SaveOutcome outcome = options.in_place ? document.SaveInPlace(plan, progress)
+                                               : document.SaveAs(plan, destination, progress);
+  if (outcome == SaveOutcome::kUnchanged)
+    return path + ": nothing to cut or clean, left as it is\n";
+  if (options.in_place && plan.OutputSize == 0) {
+    return path + ": nothing would be left, so the file was left as it is\n";
+  }
+  return SavedLine(options, path, destination, document, selection, plan);
+}
+
+}  // namespace
+
 int RunTrim(const TrimOptions& options, std::ostream& out, std::ostream& err) {
   int status = 0;
-  NullProgress progress;
   std::map<std::filesystem::path, std::string> written;  // output -> the input that made it
-
   for (const std::string& path : options.files) {
     try {
-      std::string destination;
-      if (options.output) destination = *options.output;
-      if (options.output_dir) {
-        destination =
-            (std::filesystem::path(*options.output_dir) / std::filesystem::path(path).filename())
-                .string();
-      }
+      const std::string destination = DestinationFor(options, path);
+      if (!destination.empty()) CheckDestination(options, path, destination, written);
+      out << TrimOne(options, path, destination);
       if (!destination.empty()) {
-        const std::filesystem::path key = std::filesystem::weakly_canonical(destination);
-        if (const auto earlier = written.find(key); earlier != written.end()) {
-          throw trimException("Not written: " + destination + " is the output of " +
-                              earlier->second + " already");
-        }
-        if (IsSameFile(path, destination)) throw trimException(kCantSaveToSourceMessage);
-        if (!options.overwrite && std::filesystem::exists(destination)) {
-          throw trimException("Not written: " + destination +
-                              " exists already (--overwrite replaces it)");
-        }
-      }
-
-      AnalysisReport report(FrameTable::Growing());
-      AnalysePath(path, progress, report);
-      const Selection selection = ChooseSelection(options, report);
-      const bool keep_tag = !options.drop_tag;
-
-      SaveRequest request;
-      request.Source = path;
-      request.ToNewFile = !options.in_place;
-      request.Destination = destination;
-      request.Begin = selection.begin;
-      request.End = selection.end;
-      request.ExpectedOutputSize =
-          ExpectedOutputSize(report, selection.begin, selection.end, keep_tag);
-      request.FixMissingCrc = !options.no_crc_fix;
-      CommandLineHooks hooks(keep_tag, !options.no_preserve_date);
-      const SaveOutcome outcome = SaveTrimmed(report, request, hooks);
-
-      if (!destination.empty())
         written.emplace(std::filesystem::weakly_canonical(destination), path);
-
-      const StreamParameters& stream = report.Stream;
-      if (outcome == SaveOutcome::kUnchanged) {
-        out << path << ": nothing to cut or clean, left as it is\n";
-        continue;
       }
-      if (options.in_place && request.ExpectedOutputSize == 0) {
-        out << path << ": nothing would be left, so the file was left as it is\n";
-        continue;
-      }
-      const auto kept =
-          static_cast<std::uint32_t>(KeptFrames(report, selection.begin, selection.end));
-      out << path << " -> " << (options.in_place ? std::string("in place") : destination)
-          << ": cut " << FramesAndTime(stream, selection.begin) << " at the start and "
-          << FramesAndTime(stream, selection.end) << " at the end; new length "
-          << DurationText(stream, kept) << "; "
-          << static_cast<std::int64_t>(report.FileSize) -
-                 static_cast<std::int64_t>(request.ExpectedOutputSize)
-          << " bytes saved\n";
     } catch (const std::exception& e) {
       status = 1;
       err << path << ": " << ShownMessage(e.what()) << '\n';

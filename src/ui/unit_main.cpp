@@ -26,16 +26,16 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 
+#include "core/base/error.h"
+#include "core/document/document.h"
+#include "core/edit/silence.h"
+#include "core/mpeg/mpeg_header.h"
 #include "core/scan/analyse_file.h"
 #include "text/display_text.h"
-#include "core/document/document.h"
-#include "core/mpeg/mpeg_header.h"
-#include "core/base/error.h"
-#include "core/edit/trim_writer.h"
-#include "core/edit/selection.h"
-#include "core/edit/silence.h"
 #include "ui/application.h"
 #include "ui/spin_edit.h"
 #include "ui/time_edit.h"
@@ -402,9 +402,11 @@ void TFormMain::Open(const QString& file_name) {
 
   // Analysed aside and taken over whole, so that a failed open leaves
   // nothing half-written behind.
-  AnalysisReport report;
-  AnalysePath(QFile::encodeName(file_name).toStdString(), Progress, report);
-  Report = std::move(report);
+  document_.reset();
+  Document document =
+      Document::Open(QFile::encodeName(file_name).toStdString(), FrameLimit::kWindow, Progress);
+  document_ = std::move(document);
+  Report = document_->Report();
 
   const StreamParameters& stream = Report.Stream;
   const auto frames = static_cast<std::uint32_t>(FrameCount());
@@ -421,31 +423,31 @@ void TFormMain::Open(const QString& file_name) {
 
 namespace {
 
-// Lets the writer drive the window: the three file commands, the progress
-// bar, event handling and the final switch to the no-file state. The options
-// are read when the writer asks, so a change made during the save counts.
-class WindowSaveHooks final : public SaveHooks {
+// Drives the window during a save: the writing starts with a reset, which
+// disables the three file commands; the progress bar follows the frames
+// written; events are let through. The in-place pass that only reads waits a
+// millisecond between batches, so the rest of the desktop gets a moment.
+class WindowSaveProgress final : public Progress {
  public:
-  explicit WindowSaveHooks(TFormMain& form) : form_(form) {}
-  void DisableSaveCommands() override {
+  explicit WindowSaveProgress(TFormMain& form) : form_(form) {}
+  void Reset(std::uint32_t maximum) override {
+    started_ = true;
     form_.MenuSave->setEnabled(false);
     form_.MenuSaveAs->setEnabled(false);
     form_.MenuClose->setEnabled(false);
-  }
-  void ProgressReset(std::uint32_t maximum) override {
     form_.ProgressBar->setRange(0, static_cast<int>(std::min<std::uint32_t>(maximum, INT_MAX)));
     form_.ProgressBar->setValue(0);
   }
-  void ProgressUpdate(std::uint32_t position) override {
+  void Update(std::uint32_t position) override {
     form_.ProgressBar->setValue(static_cast<int>(std::min<std::uint32_t>(position, INT_MAX)));
   }
-  void ProcessMessages() override { TApplication::ProcessMessages(); }
-  void EnterNoFileState() override { form_.SetFileControlsState(false); }
-  bool KeepId3Tag() override { return form_.FormOptions->Options.KeepId3Tag != 0; }
-  bool PreserveDates() override { return form_.FormOptions->Options.PreserveDates != 0; }
+  void LetEventsThrough() override { TApplication::ProcessMessages(); }
+  void PauseBetweenReads() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+  bool Started() const { return started_; }
 
  private:
   TFormMain& form_;
+  bool started_ = false;
 };
 
 // The proposed name of a new file: the extension (the last "." of the name)
@@ -490,40 +492,52 @@ void TFormMain::MenuSaveAsClick() {
   if (chosen.isEmpty()) return;
   // The same name, or the same file by another path (a link, "./"): writing
   // it would destroy the source while it is being read.
-  if (chosen.front() == source || IsSameFile(LocalPath(source), LocalPath(chosen.front()))) {
-    throw trimException(kCantSaveToSourceMessage);
-  }
+  if (chosen.front() == source) throw trimException(kCantSaveToSourceMessage);
+  RefuseSourceAsDestination(LocalPath(source), LocalPath(chosen.front()));
   WaitCursorGuard wait;
   Save(source, true);
 }
 
 void TFormMain::Save(const QString& source, bool to_new_file) {
-  SaveRequest request;
-  request.Source = LocalPath(source);
-  request.ToNewFile = to_new_file;
+  (void)source;  // the document knows its file
+  const int begin = SpinEditBeginFValue();
+  const int end = SpinEditEndFValue();
+  if (begin < 0 || end < 0 || !document_) return;  // a reading that is no number: nothing to do
+  const SavePlan plan = document_->Plan({begin, end}, CurrentSaveOptions());
+  std::string destination;
   if (to_new_file) {
     const QStringList chosen = SaveDialog->selectedFiles();
-    request.Destination = chosen.isEmpty() ? std::string() : LocalPath(chosen.front());
+    destination = chosen.isEmpty() ? std::string() : LocalPath(chosen.front());
   }
-  request.Begin = SpinEditBeginFValue();
-  request.End = SpinEditEndFValue();
-  request.ExpectedOutputSize = ExpectedOutputSize;
-  request.FixMissingCrc = FormOptions->Options.FixMissingCrc != 0;
 
   // Closing the window waits for the save, as it waits for an open.
   save_running_ = true;
+  WindowSaveProgress progress(*this);
   struct Finish {
     TFormMain* form;
+    const WindowSaveProgress& progress;
+    bool unchanged = false;
     ~Finish() {
+      // Once the writing started, the window ends without a file.
+      if (progress.Started() || unchanged) form->SetFileControlsState(false);
       form->save_running_ = false;
       if (form->close_pending_) {
         form->close_pending_ = false;
         QTimer::singleShot(0, form, &QWidget::close);
       }
     }
-  } finish{this};
-  WindowSaveHooks hooks(*this);
-  SaveTrimmed(Report, request, hooks);
+  } finish{this, progress};
+  const SaveOutcome outcome = to_new_file ? document_->SaveAs(plan, destination, progress)
+                                          : document_->SaveInPlace(plan, progress);
+  finish.unchanged = outcome == SaveOutcome::kUnchanged;
+}
+
+SaveOptions TFormMain::CurrentSaveOptions() const {
+  SaveOptions options;
+  options.KeepTags = FormOptions->Options.KeepId3Tag != 0;
+  options.FixMissingCrc = FormOptions->Options.FixMissingCrc != 0;
+  options.PreserveDate = FormOptions->Options.PreserveDates != 0;
+  return options;
 }
 
 void TFormMain::MenuCloseClick() {
@@ -550,7 +564,8 @@ void TFormMain::ButtonAdvancedInfoClick() {
 }
 
 void TFormMain::ButtonTrimSilenceClick() {
-  const SilenceProposal proposal = ProposeSilenceTrim(Report);
+  if (!document_) return;
+  const SilenceProposal proposal = document_->ProposeSilence();
   SpinEditBeginF->SetValue(proposal.Begin);
   SpinEditEndF->SetValue(proposal.End);
 }
@@ -663,14 +678,14 @@ void TFormMain::FramesChanged(TSpinEdit* entry, TTimeSpin* time, QLabel* seconds
 void TFormMain::UpdateDiskSpaceSavingDisplay() {
   const int b = SpinEditBeginFValue();
   const int e = SpinEditEndFValue();
-  if (b < 0 || e < 0 || Report.Stream.SampleRate == 0) {
+  if (b < 0 || e < 0 || Report.Stream.SampleRate == 0 || !document_) {
     LabelSpaceSaved->setText(QStringLiteral("(0KB)"));
     LabelTimeRemain->setText(QStringLiteral("(00:00)"));
     return;
   }
-  const std::int64_t kept = KeptFrames(Report, b, e);
-  ExpectedOutputSize =
-      vestrak::ExpectedOutputSize(Report, b, e, FormOptions->Options.KeepId3Tag != 0);
+  const SavePlan plan = document_->Plan({b, e}, CurrentSaveOptions());
+  const std::int64_t kept = plan.KeptFrames;
+  ExpectedOutputSize = plan.OutputSize;
   LabelTimeRemain->setText(QLatin1Char('(') +
                            FromStd(DurationText(Report.Stream, static_cast<std::uint32_t>(kept))) +
                            QLatin1Char(')'));

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "core/document/document.h"
 #include "core/scan/analysis_report.h"
 
 class QAction;
@@ -211,6 +213,9 @@ class TFormMain : public QMainWindow {
   // it now; empty otherwise.
   QString DroppedFile(const QMimeData* data) const;
 
+  SaveOptions CurrentSaveOptions() const;
+
+  std::optional<Document> document_;
   bool activated_ = false;
   bool file_open_ = false;
   bool open_running_ = false;

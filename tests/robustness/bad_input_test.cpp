@@ -14,14 +14,14 @@
 #include <random>
 #include <string>
 
-#include "core/scan/analyse_file.h"
-#include "text/display_text.h"
-#include "core/document/document.h"
 #include "core/base/error.h"
+#include "core/document/document.h"
+#include "core/scan/analyse_file.h"
 #include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "text/display_text.h"
 
 namespace vestrak {
 namespace {
@@ -234,10 +234,9 @@ const BadInput kBadInputs[] = {
 class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
 std::string AnalyseInWindow(const std::string& path) {
-  AnalysisReport report(FrameTable::Fixed());
   NullProgress progress;
   try {
-    AnalysePath(path, progress, report);
+    Document::Open(path, FrameLimit::kWindow, progress);
   } catch (const trimException& e) {
     return e.what();
   }

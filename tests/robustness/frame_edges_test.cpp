@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scan/analyse_file.h"
-#include "text/display_text.h"
 #include "core/document/document.h"
+#include "core/scan/analyse_file.h"
 #include "core/scan/frame_scanner.h"
-#include "core/edit/trim_writer.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
-#include "core/edit/selection.h"
+#include "text/display_text.h"
 
 namespace vestrak {
 namespace {
@@ -19,13 +17,6 @@ using testing::Bytes;
 using testing::CrcWord;
 using testing::FrameShape;
 using testing::Payload;
-
-class Hooks : public SaveHooks {
- public:
-  void PauseWhileNothingMoved() override {}
-  bool KeepId3Tag() override { return true; }
-  bool PreserveDates() override { return true; }
-};
 
 // A candidate whose header and side information take exactly its length has
 // no payload: a false sync, passed over like a shorter one.
@@ -62,19 +53,12 @@ TEST(FrameEdges, LastCrcWordZeroAfterNonZeroOnesIsNoRepair) {
   testing::Append(source, testing::MakeFrame(shape));
   testing::WriteFile(dir.File("in.mp3"), source);
 
-  AnalysisReport report;
   NullProgress progress;
-  AnalysePath(dir.File("in.mp3"), progress, report);
-  EXPECT_NE(report.StoredCrcOr, 0);
+  const Document document = Document::Open(dir.File("in.mp3"), FrameLimit::kWindow, progress);
+  EXPECT_NE(document.Report().StoredCrcOr, 0);
 
-  SaveRequest request;
-  request.Source = dir.File("in.mp3");
-  request.ToNewFile = true;
-  request.Destination = dir.File("out.mp3");
-  request.ExpectedOutputSize = ExpectedOutputSize(report, 0, 0, true);
-  Hooks hooks;
-  SaveTrimmed(report, request, hooks);
-  EXPECT_EQ(testing::ReadFile(request.Destination), source);
+  document.SaveAs(document.Plan({}, SaveOptions{}), dir.File("out.mp3"), progress);
+  EXPECT_EQ(testing::ReadFile(dir.File("out.mp3")), source);
 }
 
 }  // namespace

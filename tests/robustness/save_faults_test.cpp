@@ -14,18 +14,17 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
-#include "core/scan/analyse_file.h"
-#include "text/display_text.h"
+#include "core/base/error.h"
 #include "core/document/document.h"
 #include "core/io/mapped_file.h"
-#include "core/base/error.h"
-#include "core/edit/trim_writer.h"
+#include "core/scan/analyse_file.h"
 #include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
-#include "support/recording_hooks.h"
+#include "support/recording_progress.h"
 #include "support/temp_dir.h"
-#include "core/edit/selection.h"
+#include "text/display_text.h"
 
 namespace vestrak {
 namespace {
@@ -36,7 +35,7 @@ constexpr int kFrames = 300;
 constexpr std::size_t kFrameBytes = 417;  // 128 kbps, 44.1 kHz, no padding
 constexpr std::size_t kJunkBytes = 10;
 
-using testing::RecordingHooks;
+using testing::RecordingProgress;
 
 class ScanInterference : public Progress {
  public:
@@ -70,23 +69,26 @@ class SaveFaults : public ::testing::Test {
     // A time of its own, so that a restored date can be told from a new one.
     const timespec times[2] = {{0, UTIME_OMIT}, {1100000000, 123456789}};
     ::utimensat(AT_FDCWD, source.c_str(), times, 0);
-    NullProgress progress;
-    AnalysePath(source, progress, report);
-    request.Source = source;
-    request.ToNewFile = true;
-    request.Destination = dir.File("out.mp3");
-    request.ExpectedOutputSize = ExpectedOutputSize(report, 0, 0, true);
+    NullProgress quiet;
+    document = Document::Open(source, FrameLimit::kWindow, quiet);
+    destination = dir.File("out.mp3");
+    in_place = false;
+    selection = {};
   }
 
   void InPlace(std::int64_t begin) {
-    request.ToNewFile = false;
-    request.Begin = begin;
-    request.ExpectedOutputSize = ExpectedOutputSize(report, begin, 0, true);
+    in_place = true;
+    selection.Begin = begin;
   }
 
-  std::string Save(const WriterCalls& calls = SystemWriterCalls()) {
+  std::string Save(const SystemCalls& calls = RealSystemCalls()) {
     try {
-      SaveTrimmed(report, request, hooks, calls);
+      const SavePlan plan = document->Plan(selection, SaveOptions{});
+      if (in_place) {
+        document->SaveInPlace(plan, progress, calls);
+      } else {
+        document->SaveAs(plan, destination, progress, calls);
+      }
     } catch (const trimException& e) {
       return e.what();
     }
@@ -103,9 +105,11 @@ class SaveFaults : public ::testing::Test {
   testing::TempDir dir;
   Bytes source_bytes;
   std::string source;
-  AnalysisReport report;
-  SaveRequest request;
-  RecordingHooks hooks;
+  std::optional<Document> document;
+  std::string destination;
+  Selection selection;
+  bool in_place = false;
+  RecordingProgress progress;
 };
 
 bool IsPrefixOf(const Bytes& part, const Bytes& whole) {
@@ -143,18 +147,18 @@ class SmallTmpfs {
 TEST_F(SaveFaults, DestinationOnAFullFileSystem) {
   SmallTmpfs full(dir.File("small"));
   if (!full.error().empty()) GTEST_SKIP() << full.error();
-  request.Destination = dir.File("small/out.mp3");
+  destination = dir.File("small/out.mp3");
   EXPECT_EQ(Save(), "Error writing file!\nNo space left on device");
-  EXPECT_EQ(hooks.calls, "disable reset300 done ");  // the first batch did not fit
+  EXPECT_EQ(progress.calls, "reset300 ");  // the first batch did not fit
   // Closed, not deleted, holding what fitted of the output.
-  const Bytes written = testing::ReadFile(request.Destination);
+  const Bytes written = testing::ReadFile(destination);
   EXPECT_GT(written.size(), 0u);
   EXPECT_LE(written.size(), 65536u);
   EXPECT_TRUE(IsPrefixOf(written, FramesFrom(0)));
   EXPECT_EQ(testing::ReadFile(source), source_bytes);
 
   // The same through the command line.
-  std::filesystem::remove(request.Destination);
+  std::filesystem::remove(destination);
   const std::string command = "cd '" + dir.path().string() +
                               "' && '" VESTRAK_CLI_PATH
                               "' trim -o small/cli.mp3 song.mp3 >/dev/null 2>'" +
@@ -172,10 +176,10 @@ TEST_F(SaveFaults, DestinationOnAFullFileSystem) {
 
 TEST_F(SaveFaults, DestinationFolderRemovedAfterTheAnalysis) {
   std::filesystem::create_directory(dir.File("album"));
-  request.Destination = dir.File("album/out.mp3");
+  destination = dir.File("album/out.mp3");
   std::filesystem::remove(dir.File("album"));
   EXPECT_EQ(Save(), std::string(kCantOpenDestinationMessage) + "\nNo such file or directory");
-  EXPECT_EQ(hooks.calls, "disable done ");
+  EXPECT_EQ(progress.calls, "reset300 ");
   EXPECT_FALSE(std::filesystem::exists(dir.File("album")));
   EXPECT_EQ(testing::ReadFile(source), source_bytes);
 }
@@ -190,19 +194,17 @@ TEST_F(SaveFaults, SourceMadeReadOnlyAfterTheAnalysis) {
 
   // In place it cannot be opened for writing: the window keeps the file open.
   InPlace(1);
-  EXPECT_EQ(testing::AsOrdinaryUser(dir, [&] { return Save() + "|" + hooks.calls; }),
+  EXPECT_EQ(testing::AsOrdinaryUser(dir, [&] { return Save() + "|" + progress.calls; }),
             "Access to file is denied (write protected?)\nPermission denied|");
   EXPECT_EQ(testing::ReadFile(source), source_bytes);
   EXPECT_TRUE(ModifiedTime(source) == (timespec{1100000000, 123456789}));
 
   // Reading is all a new file needs.
-  request = {};
-  request.Source = source;
-  request.ToNewFile = true;
-  request.Destination = out_dir + "/out.mp3";
-  request.ExpectedOutputSize = ExpectedOutputSize(report, 0, 0, true);
+  in_place = false;
+  selection = {};
+  destination = out_dir + "/out.mp3";
   EXPECT_EQ(testing::AsOrdinaryUser(dir, [&] { return Save(); }), "(saved)");
-  EXPECT_EQ(testing::ReadFile(request.Destination), FramesFrom(0));
+  EXPECT_EQ(testing::ReadFile(destination), FramesFrom(0));
 }
 
 // ---- source changed between the analysis and the save --------------------------
@@ -239,10 +241,10 @@ TEST_F(SaveFaults, SourceChangedBetweenAnalysisAndSaveIsRefusedBeforeWriting) {
       if (!to_new_file) InPlace(1);
       change.apply();
       const Bytes changed = testing::ReadFile(source);
-      hooks.calls.clear();
+      progress.calls.clear();
       EXPECT_EQ(Save(), kSourceChangedMessage);
-      EXPECT_EQ(hooks.calls, "");  // the window keeps the file open
-      EXPECT_FALSE(std::filesystem::exists(request.Destination));
+      EXPECT_EQ(progress.calls, "");  // the window keeps the file open
+      EXPECT_FALSE(std::filesystem::exists(destination));
       EXPECT_EQ(testing::ReadFile(source), changed);
     }
   }
@@ -253,10 +255,9 @@ TEST_F(SaveFaults, SourceChangedBetweenAnalysisAndSaveIsRefusedBeforeWriting) {
 constexpr off_t kCutTo = 8192;
 
 TEST_F(SaveFaults, SourceShrunkDuringTheAnalysis) {
-  AnalysisReport fresh;
   ScanInterference other_program([&] { ASSERT_EQ(::truncate(source.c_str(), kCutTo), 0); });
   try {
-    AnalysePath(source, other_program, fresh);
+    Document::Open(source, FrameLimit::kWindow, other_program);
     ADD_FAILURE() << "analysed a file cut short under the scan";
   } catch (const trimException& e) {
     EXPECT_STREQ(e.what(), kChangedWhileMappedMessage);
@@ -266,42 +267,45 @@ TEST_F(SaveFaults, SourceShrunkDuringTheAnalysis) {
 
 // Calls that note the cut and the date restore the save must not make.
 struct NotingCalls {
-  WriterCalls calls = SystemWriterCalls();
+  SystemCalls calls = RealSystemCalls();
   std::string made;
   NotingCalls() {
-    calls.Truncate = [this](const char* path, off_t length) {
+    calls.Truncate = [this](int fd, off_t length) {
       made += "truncate ";
-      return ::truncate(path, length);
+      return RealSystemCalls().Truncate(fd, length);
     };
-    calls.SetModifiedTime = [this](const char* path, const timespec& time) {
+    calls.SetModifiedTime = [this](int fd, const timespec& time) {
       made += "date ";
-      return SystemWriterCalls().SetModifiedTime(path, time);
+      return RealSystemCalls().SetModifiedTime(fd, time);
+    };
+    calls.SyncRange = [this](void* address, std::size_t length) {
+      made += "sync ";
+      return RealSystemCalls().SyncRange(address, length);
     };
   }
 };
 
 TEST_F(SaveFaults, SourceShrunkDuringASaveToANewFile) {
-  hooks.on_messages = [&] { ASSERT_EQ(::truncate(source.c_str(), kCutTo), 0); };
+  progress.on_messages = [&] { ASSERT_EQ(::truncate(source.c_str(), kCutTo), 0); };
   NotingCalls noting;
   EXPECT_EQ(Save(noting.calls), kChangedWhileMappedMessage);
-  EXPECT_EQ(hooks.calls, "disable reset300 at255 messages done ");
+  EXPECT_EQ(progress.calls, "reset300 at255 messages ");
   EXPECT_EQ(noting.made, "");
   // The destination keeps the batch written before the cut, and nothing read
   // after it.
   const Bytes frames = FramesFrom(0);
-  EXPECT_EQ(testing::ReadFile(request.Destination),
-            Bytes(frames.begin(), frames.begin() + 256 * 417));
+  EXPECT_EQ(testing::ReadFile(destination), Bytes(frames.begin(), frames.begin() + 256 * 417));
   EXPECT_EQ(std::filesystem::file_size(source), std::uintmax_t{kCutTo});
 }
 
 TEST_F(SaveFaults, SourceShrunkDuringASaveInPlace) {
   InPlace(1);
-  hooks.on_messages = [&] { ASSERT_EQ(::truncate(source.c_str(), kCutTo), 0); };
+  progress.on_messages = [&] { ASSERT_EQ(::truncate(source.c_str(), kCutTo), 0); };
   NotingCalls noting;
   EXPECT_EQ(Save(noting.calls), kChangedWhileMappedMessage);
-  EXPECT_EQ(hooks.calls, "disable reset299 at255 messages done ");
-  // Neither cut to the new length nor given back its date: the file is as
-  // long as the other program left it.
+  EXPECT_EQ(progress.calls, "reset299 at255 messages ");
+  // Neither synced, cut to the new length nor given back its date: the file
+  // is as long as the other program left it.
   EXPECT_EQ(noting.made, "");
   EXPECT_EQ(std::filesystem::file_size(source), std::uintmax_t{kCutTo});
   EXPECT_FALSE(ModifiedTime(source) == (timespec{1100000000, 123456789}));

@@ -17,6 +17,10 @@ class Progress {
   virtual void Update(std::uint32_t position) = 0;
   // Lets the user interface handle pending events during the step.
   virtual void LetEventsThrough() = 0;
+  // A save that has only read so far (in place, nothing moved yet) gives the
+  // rest of the desktop a moment between batches; the window waits a
+  // millisecond, a program without one has no reason to.
+  virtual void PauseBetweenReads() {}
 };
 
 class NullProgress final : public Progress {

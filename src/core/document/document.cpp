@@ -1,13 +1,19 @@
 #include "core/document/document.h"
 
+#include <sys/stat.h>
+
 #include "core/base/error.h"
+#include "core/base/messages.h"
+#include "core/edit/plan_writers.h"
 #include "core/io/mapped_file.h"
 #include "core/scan/analyse_file.h"
 
 namespace vestrak {
+namespace {
 
-void AnalysePath(const std::string& path, Progress& progress, AnalysisReport& report) {
-  MappedFile file = MapFile(path, MapAccess::kReadOnly);
+void Analyse(const std::string& path, Progress& progress, const SystemCalls& calls,
+             AnalysisReport& report) {
+  MappedFile file = MapFile(path, MapAccess::kReadOnly, calls);
   report.Source = file.stamp();
   try {
     AnalyseData(file.data(), file.size(), progress, report);
@@ -18,7 +24,73 @@ void AnalysePath(const std::string& path, Progress& progress, AnalysisReport& re
     throw;
   }
   file.ThrowIfChangedWhileMapped();
-  file.Release();
+}
+
+// The table must still describe the file: writing the frames of another
+// layout would corrupt it.
+void CheckSourceUnchanged(const AnalysisReport& report, const SavePlan& plan,
+                          const MappedFile& view) {
+  bool same = view.stamp() == report.Source && view.size() == report.FileSize &&
+              report.Id3v2Size <= view.size();
+  if (same && plan.KeptFrames > 0) {
+    const FrameRecord& last =
+        report.Frames[static_cast<std::size_t>(plan.FirstFrame + plan.KeptFrames - 1)];
+    same = std::uint64_t{last.Offset} + last.Size <= view.size();
+  }
+  if (!same) throw trimException(kSourceChangedMessage);
+}
+
+void RefuseCutsMoreThanTheStream(const SavePlan& plan) {
+  if (plan.CutsMoreThanTheStream) throw trimException(kSelectionTooLargeMessage);
+}
+
+}  // namespace
+
+Document Document::Open(const std::string& path, FrameLimit limit, Progress& progress,
+                        const SystemCalls& calls) {
+  auto report = std::make_shared<AnalysisReport>(
+      limit == FrameLimit::kWindow ? FrameTable::Fixed() : FrameTable::Growing());
+  Analyse(path, progress, calls, *report);
+  return Document(path, std::move(report));
+}
+
+SilenceProposal Document::ProposeSilence() const {
+  return ProposeSilenceTrim(*report_);
+}
+
+SavePlan Document::Plan(const Selection& selection, const SaveOptions& options) const {
+  return PlanSave(*report_, selection, options);
+}
+
+SaveOutcome Document::SaveInPlace(const SavePlan& plan, Progress& progress,
+                                  const SystemCalls& calls) const {
+  if (PlanKeepsSourceAsItIs(*report_, plan)) return SaveOutcome::kUnchanged;
+  RefuseCutsMoreThanTheStream(plan);
+  MappedFile view = MapFile(path_, MapAccess::kReadWrite, calls);
+  CheckSourceUnchanged(*report_, plan, view);
+  CompactInPlace(*report_, plan, view, calls, progress);
+  return SaveOutcome::kWritten;
+}
+
+SaveOutcome Document::SaveAs(const SavePlan& plan, const std::string& destination,
+                             Progress& progress, const SystemCalls& calls) const {
+  RefuseCutsMoreThanTheStream(plan);
+  RefuseSourceAsDestination(path_, destination);
+  const MappedFile view = MapFile(path_, MapAccess::kReadOnly, calls);
+  CheckSourceUnchanged(*report_, plan, view);
+  WriteNewFile(*report_, plan, view, destination, calls, progress);
+  return SaveOutcome::kWritten;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void RefuseSourceAsDestination(const std::string& source, const std::string& destination) {
+  if (IsSameFile(source, destination)) throw trimException(kCantSaveToSourceMessage);
 }
 
 }  // namespace vestrak

@@ -12,7 +12,7 @@
 #include "core/base/progress.h"
 #include "core/edit/save_plan.h"
 #include "core/edit/silence.h"
-#include "core/edit/trim_writer.h"
+#include "core/io/system_calls.h"
 #include "core/scan/analysis_report.h"
 
 namespace vestrak {
@@ -22,11 +22,19 @@ enum class FrameLimit {
   kNone,    // as many as the file holds
 };
 
+enum class SaveOutcome {
+  kUnchanged,  // in place, and the file would not change: nothing touched
+  kWritten,
+};
+
 class Document {
  public:
   // Maps the file read-only, analyses it and releases the mapping. Throws
-  // trimException with the message of the step that failed.
-  static Document Open(const std::string& path, FrameLimit limit, Progress& progress);
+  // trimException with the message of the step that failed, or
+  // kChangedWhileMappedMessage when another program cut the file short
+  // during the analysis.
+  static Document Open(const std::string& path, FrameLimit limit, Progress& progress,
+                       const SystemCalls& calls = RealSystemCalls());
 
   const std::string& Path() const { return path_; }
   const AnalysisReport& Report() const { return *report_; }
@@ -37,29 +45,31 @@ class Document {
   // The save of `selection` with `options`; see PlanSave.
   SavePlan Plan(const Selection& selection, const SaveOptions& options) const;
 
-  // Writes `plan` over the source, compacting it in place. Progress is reset
-  // when the writing starts (after the checks), so a front end can tell a
-  // refused save from one that began.
-  SaveOutcome SaveInPlace(const SavePlan& plan, Progress& progress) const;
+  // Writes `plan` over the source, compacting it in place; see
+  // CompactInPlace. When the file would not change nothing is touched, not
+  // even its date. Progress is reset when the writing starts (after the
+  // checks), so a front end can tell a refused save from one that began.
+  SaveOutcome SaveInPlace(const SavePlan& plan, Progress& progress,
+                          const SystemCalls& calls = RealSystemCalls()) const;
 
-  // Writes `plan` to a new file at `destination` (replacing one that
-  // exists). Refuses the source itself, by whatever path.
-  SaveOutcome SaveAs(const SavePlan& plan, const std::string& destination,
-                     Progress& progress) const;
+  // Writes `plan` to a new file at `destination`, replacing one that exists.
+  // Refuses the source itself, by whatever path.
+  SaveOutcome SaveAs(const SavePlan& plan, const std::string& destination, Progress& progress,
+                     const SystemCalls& calls = RealSystemCalls()) const;
 
  private:
-  Document(std::string path, std::unique_ptr<AnalysisReport> report)
+  Document(std::string path, std::shared_ptr<const AnalysisReport> report)
       : path_(std::move(path)), report_(std::move(report)) {}
   std::string path_;
-  std::shared_ptr<const AnalysisReport> report_;
+  std::shared_ptr<const AnalysisReport> report_;  // shared by copies: it never changes
 };
 
 // Throws trimException(kCantSaveToSourceMessage) when `destination` names the
-// file `source` by whatever path (a link, "./"): writing it would destroy
-// the source while it is read.
+// file `source` by whatever path (a symbolic or hard link, "./"): creating it
+// would destroy the source while it is read.
 void RefuseSourceAsDestination(const std::string& source, const std::string& destination);
 
-// The analysis of the file at `path` into `report` (what Document::Open does).
-void AnalysePath(const std::string& path, Progress& progress, AnalysisReport& report);
+// True when both paths name one existing file (same device and inode).
+bool IsSameFile(const std::string& a, const std::string& b);
 
 }  // namespace vestrak

@@ -41,14 +41,15 @@ struct SavePlan {
   std::vector<std::uint8_t> OwnBytes;  // bytes the plan holds itself (the ID3v1 tag)
   bool FixCrcs = false;                // frames with a CRC word get the computed one
   bool PreserveDate = true;
-  std::int64_t FirstFrame = 0;         // the kept frames: [FirstFrame, FirstFrame + KeptFrames)
+  std::int64_t FirstFrame = 0;  // the kept frames: [FirstFrame, FirstFrame + KeptFrames)
   std::int64_t KeptFrames = 0;
-  std::uint64_t OutputSize = 0;        // bytes the saved file will have
+  std::uint64_t OutputSize = 0;  // bytes the saved file will have
+  // The two ends together cut more frames than the stream holds: nothing is
+  // kept, and a save refuses the plan (kSelectionTooLargeMessage).
+  bool CutsMoreThanTheStream = false;
 };
 
-// Plans the save of `selection` with `options`. Throws trimException
-// (kSelectionTooLargeMessage) when the two ends together cut more frames than
-// the stream holds, or when either is negative.
+// Plans the save of `selection` (both ends at least 0) with `options`.
 SavePlan PlanSave(const AnalysisReport& report, const Selection& selection,
                   const SaveOptions& options);
 

@@ -10,10 +10,9 @@
 #include <cstring>
 #include <utility>
 
-#include "core/base/messages.h"
-#include "core/io/mapping_calls.h"
-#include "core/io/sigbus_guard.h"
 #include "core/base/error.h"
+#include "core/base/messages.h"
+#include "core/io/sigbus_guard.h"
 
 namespace vestrak {
 namespace {
@@ -26,7 +25,7 @@ constexpr std::uint64_t kFirstUnmappableSize = std::uint64_t{1} << 32;
 // text is composed before the close, so errno still names the failed call.
 class DescriptorGuard {
  public:
-  DescriptorGuard(int fd, const MappingCalls& calls) : fd_(fd), calls_(calls) {}
+  DescriptorGuard(int fd, const SystemCalls& calls) : fd_(fd), calls_(calls) {}
   DescriptorGuard(const DescriptorGuard&) = delete;
   DescriptorGuard& operator=(const DescriptorGuard&) = delete;
   ~DescriptorGuard() {
@@ -36,24 +35,10 @@ class DescriptorGuard {
 
  private:
   int fd_;
-  const MappingCalls& calls_;
+  const SystemCalls& calls_;
 };
 
 }  // namespace
-
-const MappingCalls& SystemMappingCalls() {
-  static const MappingCalls calls{
-      [](const char* path, int flags) { return ::open(path, flags); },
-      [](int fd, int operation) { return ::flock(fd, operation); },
-      [](int fd, struct stat* status) { return ::fstat(fd, status); },
-      [](std::size_t length, int protection, int flags, int fd) {
-        return ::mmap(nullptr, length, protection, flags, fd, 0);
-      },
-      [](void* address, std::size_t length) { return ::munmap(address, length); },
-      [](int fd) { return ::close(fd); },
-  };
-  return calls;
-}
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -99,11 +84,7 @@ void MappedFile::Release() noexcept {
   lock_fd_ = -1;
 }
 
-MappedFile MapFile(const std::string& path, MapAccess access) {
-  return MapFile(path, access, SystemMappingCalls());
-}
-
-MappedFile MapFile(const std::string& path, MapAccess access, const MappingCalls& calls) {
+MappedFile MapFile(const std::string& path, MapAccess access, const SystemCalls& calls) {
   const bool writable = access == MapAccess::kReadWrite;
   const char* open_text = writable ? kAccessDeniedMessage : kOpenFailedMessage;
 
@@ -112,7 +93,7 @@ MappedFile MapFile(const std::string& path, MapAccess access, const MappingCalls
   const int open_flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
   do {
-    fd = calls.Open(path.c_str(), open_flags);
+    fd = calls.Open(path.c_str(), open_flags, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) RaiseSystemError(open_text, errno);
   DescriptorGuard guard(fd, calls);

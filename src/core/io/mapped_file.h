@@ -8,12 +8,11 @@
 #include <string>
 
 #include "core/base/file_stamp.h"
+#include "core/io/system_calls.h"
 
 namespace vestrak {
 
 enum class MapAccess { kReadOnly, kReadWrite };
-
-struct MappingCalls;
 
 class MappedFile {
  public:
@@ -47,13 +46,13 @@ class MappedFile {
   int descriptor() const { return lock_fd_; }
 
  private:
-  friend MappedFile MapFile(const std::string& path, MapAccess access, const MappingCalls& calls);
+  friend MappedFile MapFile(const std::string& path, MapAccess access, const SystemCalls& calls);
   std::uint8_t* data_ = nullptr;
   std::uint32_t size_ = 0;
   int lock_fd_ = -1;     // holds the advisory lock while the view lives
   int guard_slot_ = -1;  // the view's entry among the guarded ranges, -1 if none
   FileStamp stamp_;
-  const MappingCalls* calls_ = nullptr;  // what Release unmaps and closes with
+  const SystemCalls* calls_ = nullptr;  // what Release unmaps and closes with
 };
 
 // Maps the whole existing file: read-only under a shared advisory lock, or
@@ -68,6 +67,10 @@ class MappedFile {
 // MappedFile only to hold the lock. Directories and other files that are not
 // regular files are refused at the open step, files of 4 GiB or more with
 // "File too big", before anything is mapped.
-MappedFile MapFile(const std::string& path, MapAccess access);
+//
+// `calls` must outlive the returned mapping, which releases itself through
+// them.
+MappedFile MapFile(const std::string& path, MapAccess access,
+                   const SystemCalls& calls = RealSystemCalls());
 
 }  // namespace vestrak

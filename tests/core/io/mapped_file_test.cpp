@@ -12,9 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/scan/frame_scanner.h"
-#include "core/io/mapping_calls.h"
 #include "core/base/error.h"
+#include "core/scan/frame_scanner.h"
 #include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
@@ -32,7 +31,7 @@ std::string SystemText(int error) {
 }
 
 std::string MapError(const std::string& path, MapAccess access,
-                     const MappingCalls& calls = SystemMappingCalls()) {
+                     const SystemCalls& calls = RealSystemCalls()) {
   try {
     MappedFile file = MapFile(path, access, calls);
     return "(no error)";
@@ -191,9 +190,9 @@ TEST(MapFile, FourGibibytesAndMoreAreTooBig) {
 // one step made to fail on request.
 struct CountingCalls {
   CountingCalls() {
-    const MappingCalls& real = SystemMappingCalls();
-    calls.Open = [this, &real](const char* path, int flags) {
-      const int fd = real.Open(path, flags);
+    const SystemCalls& real = RealSystemCalls();
+    calls.Open = [this, &real](const char* path, int flags, mode_t mode) {
+      const int fd = real.Open(path, flags, mode);
       if (fd >= 0) ++opened;
       return fd;
     };
@@ -220,7 +219,7 @@ struct CountingCalls {
       return real.Close(fd);
     };
   }
-  MappingCalls calls;
+  SystemCalls calls = RealSystemCalls();
   bool fail_flock = false, fail_fstat = false, fail_mmap = false;
   int opened = 0, closed = 0;
   std::vector<std::size_t> mapped_lengths, unmapped_lengths;

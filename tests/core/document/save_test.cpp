@@ -1,21 +1,19 @@
-#include "core/edit/trim_writer.h"
-#include "text/display_text.h"
-#include "core/document/document.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
-#include "core/scan/analyse_file.h"
 #include "core/base/error.h"
+#include "core/base/messages.h"
+#include "core/document/document.h"
 #include "support/frame_builder.h"
-#include "support/recording_hooks.h"
+#include "support/recording_progress.h"
 #include "support/temp_dir.h"
-#include "core/edit/selection.h"
 
 namespace vestrak {
 namespace {
@@ -24,7 +22,7 @@ using testing::Bytes;
 using testing::CrcWord;
 using testing::FrameShape;
 
-using testing::RecordingHooks;
+using testing::RecordingProgress;
 
 FrameShape Mp3(std::uint32_t seed, CrcWord crc = CrcWord::kNone) {
   FrameShape shape;
@@ -77,24 +75,19 @@ class WriterTest : public ::testing::Test {
     const std::string out = dir.File("out.mp3");
     std::filesystem::remove(out);
     testing::WriteFile(path, source);
-    AnalysisReport report;
-    NullProgress progress;
-    AnalysePath(path, progress, report);
-    RecordingHooks hooks;
-    hooks.keep_tag = keep_tag;
-    SaveRequest request;
-    request.Source = path;
-    request.ToNewFile = to_new_file;
-    request.Destination = out;
-    request.Begin = begin;
-    request.End = end;
-    request.ExpectedOutputSize = ExpectedOutputSize(report, begin, end, keep_tag);
-    request.FixMissingCrc = fix_crc;
-    const SaveOutcome outcome = SaveTrimmed(report, request, hooks);
-    if (outcome == SaveOutcome::kWritten && (to_new_file || request.ExpectedOutputSize > 0)) {
-      EXPECT_EQ(testing::ReadFile(to_new_file ? out : path).size(), request.ExpectedOutputSize);
+    NullProgress quiet;
+    const Document document = Document::Open(path, FrameLimit::kWindow, quiet);
+    SaveOptions options;
+    options.KeepTags = keep_tag;
+    options.FixMissingCrc = fix_crc;
+    const SavePlan plan = document.Plan({begin, end}, options);
+    RecordingProgress progress;
+    const SaveOutcome outcome =
+        to_new_file ? document.SaveAs(plan, out, progress) : document.SaveInPlace(plan, progress);
+    if (outcome == SaveOutcome::kWritten && (to_new_file || plan.OutputSize > 0)) {
+      EXPECT_EQ(testing::ReadFile(to_new_file ? out : path).size(), plan.OutputSize);
     }
-    return {testing::ReadFile(to_new_file ? out : path), outcome, hooks.calls};
+    return {testing::ReadFile(to_new_file ? out : path), outcome, progress.calls};
   }
 
   testing::TempDir dir;
@@ -188,15 +181,12 @@ TEST_F(WriterTest, InPlaceShortcutTouchesNothing) {
   const timespec old_times[2] = {{1000000000, 111}, {1000000000, 222222222}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
 
-  AnalysisReport report;
-  NullProgress progress;
-  AnalysePath(path, progress, report);
-  RecordingHooks hooks;
-  SaveRequest request;
-  request.Source = path;
-  request.ExpectedOutputSize = ExpectedOutputSize(report, 0, 0, true);
-  EXPECT_EQ(SaveTrimmed(report, request, hooks), SaveOutcome::kUnchanged);
-  EXPECT_EQ(hooks.calls, "done ");
+  NullProgress quiet;
+  const Document document = Document::Open(path, FrameLimit::kWindow, quiet);
+  RecordingProgress progress;
+  EXPECT_EQ(document.SaveInPlace(document.Plan({0, 0}, SaveOptions{}), progress),
+            SaveOutcome::kUnchanged);
+  EXPECT_EQ(progress.calls, "");
   EXPECT_EQ(testing::ReadFile(path), source);
   EXPECT_EQ(ModifiedTime(path).tv_nsec, 222222222);
 
@@ -219,22 +209,11 @@ TEST_F(WriterTest, ProgressAndEventsEvery256Frames) {
   const Bytes source = testing::MakeFrames(Mp3(1), 600);
   // In place with nothing to move: a pause after each batch of 256.
   Saved in_place = Save(testing::Join({source, testing::Junk(10)}), 0, 0, false);
-  EXPECT_EQ(in_place.calls,
-            "disable reset600 at255 messages pause at511 messages pause at600 done ");
+  EXPECT_EQ(in_place.calls, "reset600 at255 messages pause at511 messages pause at600 ");
   Saved moved = Save(testing::Join({testing::Junk(10), source}), 0, 0, false);
-  EXPECT_EQ(moved.calls, "disable reset600 at255 messages at511 messages at600 done ");
+  EXPECT_EQ(moved.calls, "reset600 at255 messages at511 messages at600 ");
   Saved new_file = Save(source, 0, 100, true);
-  EXPECT_EQ(new_file.calls, "disable reset500 at255 messages at500 done ");
-}
-
-TEST_F(WriterTest, ReadingsThatAreNoNumberDoNothing) {
-  const Bytes source = testing::Join({testing::Junk(10), testing::MakeFrames(Mp3(1), 12)});
-  for (auto [begin, end] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{-5, -5}}) {
-    Saved saved = Save(source, begin, end, false);
-    EXPECT_EQ(saved.outcome, SaveOutcome::kNothingDone);
-    EXPECT_EQ(saved.calls, "");
-    EXPECT_EQ(saved.bytes, source);
-  }
+  EXPECT_EQ(new_file.calls, "reset500 at255 messages at500 ");
 }
 
 TEST_F(WriterTest, DatesFollowTheOption) {
@@ -243,16 +222,11 @@ TEST_F(WriterTest, DatesFollowTheOption) {
   const timespec old_times[2] = {{1200000000, 5}, {1100000000, 123456789}};
   for (bool preserve : {true, false}) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
-    AnalysisReport report;
     NullProgress progress;
-    AnalysePath(path, progress, report);
-    RecordingHooks hooks;
-    hooks.preserve_dates = preserve;
-    SaveRequest request;
-    request.Source = path;
-    request.Begin = 1;
-    request.ExpectedOutputSize = ExpectedOutputSize(report, 1, 0, true);
-    SaveTrimmed(report, request, hooks);
+    const Document document = Document::Open(path, FrameLimit::kWindow, progress);
+    SaveOptions options;
+    options.PreserveDate = preserve;
+    document.SaveInPlace(document.Plan({1, 0}, options), progress);
     struct stat status {};
     ::stat(path.c_str(), &status);
     if (preserve) {
@@ -269,7 +243,9 @@ TEST_F(WriterTest, RestoringTheDateLeavesTheAccessTime) {
   testing::WriteFile(path, testing::Junk(10));
   const timespec times[2] = {{1200000000, 5}, {1300000000, 6}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  ASSERT_EQ(SystemWriterCalls().SetModifiedTime(path.c_str(), {1100000000, 123456789}), 0);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_EQ(RealSystemCalls().SetModifiedTime(fd, {1100000000, 123456789}), 0);
+  ::close(fd);
   struct stat status {};
   ::stat(path.c_str(), &status);
   EXPECT_EQ(status.st_atim.tv_sec, 1200000000);
@@ -284,28 +260,35 @@ class WriterFailures : public WriterTest {
     source_bytes = testing::Join({testing::Junk(10), testing::MakeFrames(Mp3(1), 300)});
     source = dir.File("song.mp3");
     testing::WriteFile(source, source_bytes);
-    NullProgress progress;
-    AnalysePath(source, progress, report);
-    request.Source = source;
-    request.ToNewFile = true;
-    request.Destination = dir.File("out.mp3");
-    request.ExpectedOutputSize = ExpectedOutputSize(report, 0, 0, true);
+    NullProgress quiet;
+    document = Document::Open(source, FrameLimit::kWindow, quiet);
+    destination = dir.File("out.mp3");
   }
 
-  std::string Fails(const WriterCalls& calls = SystemWriterCalls()) {
+  // Saves the selection to `destination`, or in place when `in_place`.
+  std::string Fails(const SystemCalls& calls = RealSystemCalls()) {
     try {
-      SaveTrimmed(report, request, hooks, calls);
+      const SavePlan plan = document->Plan(selection, SaveOptions{});
+      if (in_place) {
+        document->SaveInPlace(plan, progress, calls);
+      } else {
+        document->SaveAs(plan, destination, progress, calls);
+      }
     } catch (const trimException& e) {
       return e.what();
     }
     return "(saved)";
   }
 
+  std::uint64_t OutputSize() const { return document->Plan(selection, SaveOptions{}).OutputSize; }
+
   Bytes source_bytes;
   std::string source;
-  AnalysisReport report;
-  SaveRequest request;
-  RecordingHooks hooks;
+  std::optional<Document> document;
+  std::string destination;
+  Selection selection;
+  bool in_place = false;
+  RecordingProgress progress;
 };
 
 TEST_F(WriterFailures, DestinationThatIsTheSourceByAnotherPath) {
@@ -316,25 +299,25 @@ TEST_F(WriterFailures, DestinationThatIsTheSourceByAnotherPath) {
   for (const std::string& other : {dir.File("link.mp3"), dir.File("hard.mp3"),
                                    std::string("./song.mp3"), dir.File("sub/../song.mp3")}) {
     std::filesystem::create_directories(dir.File("sub"));
-    request.Destination = other;
+    destination = other;
     EXPECT_EQ(Fails(), kCantSaveToSourceMessage) << other;
   }
   std::filesystem::current_path(here);
-  EXPECT_EQ(hooks.calls, "");  // refused before the window is touched
+  EXPECT_EQ(progress.calls, "");  // refused before the writing starts
   EXPECT_EQ(testing::ReadFile(source), source_bytes);
 }
 
 TEST_F(WriterFailures, UnwritableDestination) {
-  request.Destination = dir.File("no/such/folder/out.mp3");
+  destination = dir.File("no/such/folder/out.mp3");
   EXPECT_EQ(Fails(), std::string(kCantOpenDestinationMessage) + "\nNo such file or directory");
-  EXPECT_EQ(hooks.calls, "disable done ");
+  EXPECT_EQ(progress.calls, "reset300 ");
   EXPECT_EQ(testing::ReadFile(source), source_bytes);
 }
 
 TEST_F(WriterFailures, ExistingDestinationIsReplaced) {
-  testing::WriteFile(request.Destination, testing::Junk(100000));
+  testing::WriteFile(destination, testing::Junk(100000));
   EXPECT_EQ(Fails(), "(saved)");
-  EXPECT_EQ(testing::ReadFile(request.Destination).size(), request.ExpectedOutputSize);
+  EXPECT_EQ(testing::ReadFile(destination).size(), OutputSize());
 }
 
 TEST_F(WriterFailures, SourceChangedSinceAnalysis) {
@@ -342,11 +325,11 @@ TEST_F(WriterFailures, SourceChangedSinceAnalysis) {
   changed.push_back(0);
   testing::WriteFile(source, changed);
   EXPECT_EQ(Fails(), kSourceChangedMessage);
-  request.ToNewFile = false;
-  request.Begin = 5;
+  in_place = true;
+  selection.Begin = 5;
   EXPECT_EQ(Fails(), kSourceChangedMessage);
-  EXPECT_EQ(hooks.calls, "");
-  EXPECT_FALSE(std::filesystem::exists(request.Destination));
+  EXPECT_EQ(progress.calls, "");
+  EXPECT_FALSE(std::filesystem::exists(destination));
   EXPECT_EQ(testing::ReadFile(source), changed);
 
   // Same length, other time: rewritten by another program.
@@ -357,22 +340,24 @@ TEST_F(WriterFailures, SourceChangedSinceAnalysis) {
 }
 
 TEST_F(WriterFailures, SelectionLargerThanTheStream) {
-  request.Begin = 200;
-  request.End = 101;
+  selection = {200, 101};
   EXPECT_EQ(Fails(), kSelectionTooLargeMessage);
-  EXPECT_EQ(hooks.calls, "");
+  in_place = true;
+  EXPECT_EQ(Fails(), kSelectionTooLargeMessage);
+  EXPECT_EQ(progress.calls, "");
 }
 
 TEST_F(WriterFailures, ReadOnlySourceInPlace) {
-  WriterCalls calls = SystemWriterCalls();
-  calls.Map = [](const std::string&, MapAccess access) -> MappedFile {
-    EXPECT_EQ(access, MapAccess::kReadWrite);
-    RaiseSystemError("Access to file is denied (write protected?)", EACCES);
+  SystemCalls calls = RealSystemCalls();
+  calls.Open = [](const char*, int flags, mode_t) {
+    EXPECT_EQ(flags & O_ACCMODE, O_RDWR);
+    errno = EACCES;
+    return -1;
   };
-  request.ToNewFile = false;
-  request.Begin = 1;
+  in_place = true;
+  selection.Begin = 1;
   EXPECT_EQ(Fails(calls), "Access to file is denied (write protected?)\nPermission denied");
-  EXPECT_EQ(hooks.calls, "");  // the window keeps the file open
+  EXPECT_EQ(progress.calls, "");  // the window keeps the file open
 }
 
 TEST_F(WriterFailures, WriteErrorKeepsWhatWasWritten) {
@@ -380,9 +365,9 @@ TEST_F(WriterFailures, WriteErrorKeepsWhatWasWritten) {
   // whether the kernel copies the frames or they are written.
   for (const bool kernel_copy : {true, false}) {
     SCOPED_TRACE(kernel_copy ? "copied by the kernel" : "written");
-    std::filesystem::remove(request.Destination);
-    hooks.calls.clear();
-    WriterCalls calls = SystemWriterCalls();
+    std::filesystem::remove(destination);
+    progress.calls.clear();
+    SystemCalls calls = RealSystemCalls();
     int batches = 0;
     const auto full_at_second = [&batches] {
       if (++batches < 2) return false;
@@ -401,14 +386,14 @@ TEST_F(WriterFailures, WriteErrorKeepsWhatWasWritten) {
       calls.CopyRange = nullptr;
     }
     EXPECT_EQ(Fails(calls), "Error writing file!\nNo space left on device");
-    EXPECT_EQ(hooks.calls, "disable reset300 at255 messages done ");
-    EXPECT_EQ(testing::ReadFile(request.Destination).size(), 256u * 417);
+    EXPECT_EQ(progress.calls, "reset300 at255 messages ");
+    EXPECT_EQ(testing::ReadFile(destination).size(), 256u * 417);
   }
 }
 
 TEST_F(WriterFailures, ShortWritesAndCopiesAreCarriedOn) {
   const Bytes expected(source_bytes.begin() + 10, source_bytes.end());
-  WriterCalls calls = SystemWriterCalls();
+  SystemCalls calls = RealSystemCalls();
   calls.CopyRange = nullptr;
   calls.Writev = [](int fd, const iovec* pieces, int) -> ssize_t {
     // At most 1000 bytes at a time, as a slow or interrupted device might.
@@ -416,9 +401,9 @@ TEST_F(WriterFailures, ShortWritesAndCopiesAreCarriedOn) {
     return ::write(fd, pieces[0].iov_base, length);
   };
   EXPECT_EQ(Fails(calls), "(saved)");
-  EXPECT_EQ(testing::ReadFile(request.Destination), expected);
+  EXPECT_EQ(testing::ReadFile(destination), expected);
 
-  calls = SystemWriterCalls();
+  calls = RealSystemCalls();
   const auto copy = calls.CopyRange;
   int copies = 0;
   calls.CopyRange = [&](int in, off_t* offset, int out, std::size_t length) {
@@ -427,11 +412,11 @@ TEST_F(WriterFailures, ShortWritesAndCopiesAreCarriedOn) {
   };
   EXPECT_EQ(Fails(calls), "(saved)");
   EXPECT_GT(copies, 1);
-  EXPECT_EQ(testing::ReadFile(request.Destination), expected);
+  EXPECT_EQ(testing::ReadFile(destination), expected);
 }
 
 TEST_F(WriterFailures, FileSystemsThatCannotCopyFallBackToWriting) {
-  WriterCalls calls = SystemWriterCalls();
+  SystemCalls calls = RealSystemCalls();
   int refusals = 0;
   calls.CopyRange = [&refusals](int, off_t*, int, std::size_t) -> ssize_t {
     ++refusals;
@@ -440,30 +425,111 @@ TEST_F(WriterFailures, FileSystemsThatCannotCopyFallBackToWriting) {
   };
   EXPECT_EQ(Fails(calls), "(saved)");
   EXPECT_EQ(refusals, 1);  // asked once, then never again in this save
-  EXPECT_EQ(testing::ReadFile(request.Destination),
-            Bytes(source_bytes.begin() + 10, source_bytes.end()));
+  EXPECT_EQ(testing::ReadFile(destination), Bytes(source_bytes.begin() + 10, source_bytes.end()));
 }
 
 TEST_F(WriterFailures, SourceEndingEarlyWhileCopying) {
-  WriterCalls calls = SystemWriterCalls();
+  SystemCalls calls = RealSystemCalls();
   calls.CopyRange = [](int, off_t*, int, std::size_t) -> ssize_t { return 0; };
   EXPECT_EQ(Fails(calls), kChangedWhileMappedMessage);
-  EXPECT_EQ(hooks.calls, "disable reset300 done ");
+  EXPECT_EQ(progress.calls, "reset300 ");
 }
 
 TEST_F(WriterFailures, TruncateError) {
-  WriterCalls calls = SystemWriterCalls();
-  calls.Truncate = [](const char*, off_t) {
+  SystemCalls calls = RealSystemCalls();
+  calls.Truncate = [](int, off_t) {
     errno = EIO;
     return -1;
   };
-  request.ToNewFile = false;
-  request.Begin = 1;
+  in_place = true;
+  selection.Begin = 1;
   EXPECT_EQ(Fails(calls), "Failed to cut the file to its new length\nInput/output error");
   // The kept frames lie compacted at the start, the old bytes follow.
   const Bytes now = testing::ReadFile(source);
   ASSERT_EQ(now.size(), source_bytes.size());
   EXPECT_TRUE(std::equal(now.begin(), now.begin() + 299 * 417, source_bytes.begin() + 10 + 417));
+}
+
+// In place the moved frames reach the disk before the file is cut, the cut
+// and the date go through the descriptor that holds the exclusive lock, and
+// the view is released only after both.
+class InPlaceOrder : public WriterFailures {
+ protected:
+  SystemCalls Noting() {
+    SystemCalls calls = RealSystemCalls();
+    const SystemCalls& real = RealSystemCalls();
+    calls.Flock = [this, &real](int fd, int operation) {
+      if (operation & LOCK_EX) locked_fd = fd;
+      order += "lock ";
+      return real.Flock(fd, operation);
+    };
+    calls.SyncRange = [this, &real](void* address, std::size_t length) {
+      order += "sync ";
+      synced_length = length;
+      return real.SyncRange(address, length);
+    };
+    calls.Truncate = [this, &real](int fd, off_t length) {
+      order += fd == locked_fd ? "cut(locked) " : "cut(other) ";
+      return real.Truncate(fd, length);
+    };
+    calls.SetModifiedTime = [this, &real](int fd, const timespec& time) {
+      order += fd == locked_fd ? "date(locked) " : "date(other) ";
+      return real.SetModifiedTime(fd, time);
+    };
+    calls.Munmap = [this, &real](void* address, std::size_t length) {
+      order += "unmap ";
+      return real.Munmap(address, length);
+    };
+    calls.Close = [this, &real](int fd) {
+      order += fd == locked_fd ? "unlock " : "close ";
+      return real.Close(fd);
+    };
+    return calls;
+  }
+
+  std::string order;
+  int locked_fd = -1;
+  std::size_t synced_length = 0;
+};
+
+TEST_F(InPlaceOrder, SyncThenCutThenDateThenRelease) {
+  const SystemCalls calls = Noting();
+  in_place = true;
+  selection = {1, 2};
+  EXPECT_EQ(Fails(calls), "(saved)");
+  EXPECT_EQ(order, "lock sync cut(locked) date(locked) unmap unlock ");
+  // Everything from the first moved byte to the new end, from a page start.
+  EXPECT_EQ(synced_length, 297u * 417);
+  EXPECT_EQ(testing::ReadFile(source),
+            Bytes(source_bytes.begin() + 10 + 417, source_bytes.begin() + 10 + 298 * 417));
+}
+
+TEST_F(InPlaceOrder, AnEndCutMovesNothingAndSyncsNothing) {
+  // Junk-free source: cutting the end only moves no byte.
+  source_bytes = testing::MakeFrames(Mp3(1), 300);
+  testing::WriteFile(source, source_bytes);
+  NullProgress quiet;
+  document = Document::Open(source, FrameLimit::kWindow, quiet);
+  const SystemCalls calls = Noting();
+  in_place = true;
+  selection = {0, 10};
+  EXPECT_EQ(Fails(calls), "(saved)");
+  EXPECT_EQ(order, "lock cut(locked) date(locked) unmap unlock ");
+  EXPECT_EQ(testing::ReadFile(source).size(), 290u * 417);
+}
+
+TEST_F(InPlaceOrder, AFailedSyncLeavesTheFileAtItsLength) {
+  SystemCalls calls = Noting();
+  calls.SyncRange = [this](void*, std::size_t) {
+    order += "sync ";
+    errno = EIO;
+    return -1;
+  };
+  in_place = true;
+  selection.Begin = 1;
+  EXPECT_EQ(Fails(calls), "Error writing file!\nInput/output error");
+  EXPECT_EQ(order, "lock sync unmap unlock ");  // never cut, never dated
+  EXPECT_EQ(testing::ReadFile(source).size(), source_bytes.size());
 }
 
 }  // namespace

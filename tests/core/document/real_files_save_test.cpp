@@ -6,13 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/scan/analyse_file.h"
-#include "text/display_text.h"
 #include "core/document/document.h"
-#include "core/edit/trim_writer.h"
 #include "support/real_files.h"
 #include "support/temp_dir.h"
-#include "core/edit/selection.h"
 
 namespace vestrak {
 namespace {
@@ -31,13 +27,6 @@ bool HaveFfmpeg() {
   return std::system("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") == 0;
 }
 
-class Hooks final : public SaveHooks {
- public:
-  void PauseWhileNothingMoved() override {}
-  bool KeepId3Tag() override { return true; }
-  bool PreserveDates() override { return true; }
-};
-
 class RealFileTrim : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealFileTrim, OutputDecodesCleanlyWithTheKeptFrames) {
@@ -45,31 +34,23 @@ TEST_P(RealFileTrim, OutputDecodesCleanlyWithTheKeptFrames) {
   testing::TempDir dir;
   const std::string source = dir.File(GetParam());
   std::filesystem::copy_file(testing::DataFile(GetParam()), source);
-  AnalysisReport report;
   NullProgress progress;
-  AnalysePath(source, progress, report);
+  const Document document = Document::Open(source, FrameLimit::kWindow, progress);
 
   constexpr int kBegin = 5, kEnd = 7;
-  Hooks hooks;
-  SaveRequest request;
-  request.Source = source;
-  request.ToNewFile = true;
-  request.Destination = dir.File("out.mp3");
-  request.Begin = kBegin;
-  request.End = kEnd;
-  request.ExpectedOutputSize = ExpectedOutputSize(report, kBegin, kEnd, true);
-  ASSERT_EQ(SaveTrimmed(report, request, hooks), SaveOutcome::kWritten);
+  const SavePlan plan = document.Plan({kBegin, kEnd}, SaveOptions{});
+  const std::string destination = dir.File("out.mp3");
+  ASSERT_EQ(document.SaveAs(plan, destination, progress), SaveOutcome::kWritten);
 
-  EXPECT_EQ(RunAndRead("ffmpeg -v error -i '" + request.Destination + "' -f null -"), "");
+  EXPECT_EQ(RunAndRead("ffmpeg -v error -i '" + destination + "' -f null -"), "");
   EXPECT_EQ(RunAndRead("ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of "
                        "csv=p=0 '" +
-                       request.Destination + "'"),
-            std::to_string(report.Frames.FrameCount - kBegin - kEnd) + "\n");
+                       destination + "'"),
+            std::to_string(document.Report().Frames.FrameCount - kBegin - kEnd) + "\n");
 
   // In place gives the very same bytes.
-  request.ToNewFile = false;
-  ASSERT_EQ(SaveTrimmed(report, request, hooks), SaveOutcome::kWritten);
-  EXPECT_EQ(testing::ReadFile(source), testing::ReadFile(request.Destination));
+  ASSERT_EQ(document.SaveInPlace(plan, progress), SaveOutcome::kWritten);
+  EXPECT_EQ(testing::ReadFile(source), testing::ReadFile(destination));
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, RealFileTrim, ::testing::ValuesIn(testing::kEncoderFiles),

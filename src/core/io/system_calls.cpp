@@ -1,0 +1,34 @@
+#include "core/io/system_calls.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace vestrak {
+
+const SystemCalls& RealSystemCalls() {
+  static const SystemCalls calls{
+      [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+      [](int fd, int operation) { return ::flock(fd, operation); },
+      [](int fd, struct stat* status) { return ::fstat(fd, status); },
+      [](std::size_t length, int protection, int flags, int fd) {
+        return ::mmap(nullptr, length, protection, flags, fd, 0);
+      },
+      [](void* address, std::size_t length) { return ::munmap(address, length); },
+      [](void* address, std::size_t length) { return ::msync(address, length, MS_SYNC); },
+      [](int fd) { return ::close(fd); },
+      [](int fd, const iovec* pieces, int count) { return ::writev(fd, pieces, count); },
+      [](int in_fd, off_t* offset, int out_fd, std::size_t length) {
+        return ::copy_file_range(in_fd, offset, out_fd, nullptr, length, 0);
+      },
+      [](int fd, off_t length) { return ::ftruncate(fd, length); },
+      [](int fd, const timespec& modified) {
+        const timespec times[2] = {{0, UTIME_OMIT}, modified};
+        return ::futimens(fd, times);
+      },
+  };
+  return calls;
+}
+
+}  // namespace vestrak
