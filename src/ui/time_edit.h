@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QLineEdit>
 
+#include "core/base/limits.h"
+
 class QLabel;
 
 namespace vestrak::ui {
@@ -116,7 +118,7 @@ class TTimeSpin : public TCustomPanelMultiSpin {
   void RaiseChange() { emit OnChange(this); }
 
   int MinSeconds = 0;
-  int MaxSeconds = 35999;
+  int MaxSeconds = static_cast<int>(kMaxTimeSeconds);
   TCustomEditMultiSpin* HoursField;
   TCustomEditMultiSpin* MinutesField;
   TCustomEditMultiSpin* SecondsField;

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "core/mpeg/frame_crc.h"
 #include "core/base/error.h"
+#include "core/mpeg/frame_crc.h"
 
 namespace vestrak {
 namespace {
@@ -55,160 +55,222 @@ bool IsInfoFrame(const std::uint8_t* frame, std::uint32_t size, std::uint32_t he
   return HasTagAt(frame, size, kVbriOffset, "VBRI");
 }
 
-void ScanFrames(const std::uint8_t* block, std::uint32_t length, Progress& progress,
-                ScanResult& result) {
-  FrameTable& table = result.Frames;
-  StreamParameters& stream = result.Stream;
-  table.FrameCount = 0;
+namespace {
 
-  // Positions are 64-bit so that q + W and q + s cannot wrap near 4 GiB.
-  const std::uint64_t L = length;
-  const std::uint64_t W = L > 4 ? std::min<std::uint64_t>(L - 4, kSearchWindow) : 0;
-  progress.Reset(length);
+// What every frame of the stream is measured with: it depends only on the
+// stream and the bitrate index, so it is worked out once per scan.
+struct StreamMeasures {
+  std::array<std::uint32_t, 16> length_by_bitrate{};  // without the padding slot
+  std::uint32_t padding_slot = 0;
+  std::uint32_t side_info_bytes = 0;
+  bool mpeg1 = false;
 
-  // The first valid header: sync, a known version and layer, a usable
-  // bitrate and a known sample rate.
-  std::uint64_t p = 0;
-  std::uint32_t H = 0;
-  for (;; ++p) {
-    if (p >= W) throw trimException(kNoMpegHeaderMessage);
-    if ((ReadLittleEndian16(block + p) & kSyncMask) != kSyncMask) continue;
-    H = ReadHeaderWord(block + p);
-    stream.VersionIndex = static_cast<std::uint8_t>(VersionIndexOf(H));
-    stream.LayerIndex = static_cast<std::uint8_t>(LayerIndexOf(H));
-    stream.SampleRate = MpegTables::SampleRateTable[stream.VersionIndex][SampleRateIndexOf(H)];
+  static StreamMeasures Of(const StreamParameters& stream) {
+    StreamMeasures measures;
+    for (std::uint32_t index = 0; index < 16; ++index)
+      measures.length_by_bitrate[index] = FrameLength(stream, index << 20);
+    measures.padding_slot = MpegTables::SlotSizeTable[stream.LayerIndex];
+    measures.side_info_bytes =
+        MpegTables::SideInfoSizeTable[stream.VersionIndex][stream.ChannelMode];
+    measures.mpeg1 = stream.VersionIndex == kMpeg1;
+    return measures;
+  }
+};
+
+// The first valid header: sync, a known version and layer, a usable bitrate
+// and a known sample rate, within the search window. Fixes the stream from
+// it; returns its offset.
+std::uint64_t FindFirstHeader(const std::uint8_t* block, std::uint64_t search_end,
+                              StreamParameters& stream) {
+  for (std::uint64_t at = 0; at < search_end; ++at) {
+    if ((ReadLittleEndian16(block + at) & kSyncMask) != kSyncMask) continue;
+    const std::uint32_t header = ReadHeaderWord(block + at);
+    stream.VersionIndex = static_cast<std::uint8_t>(VersionIndexOf(header));
+    stream.LayerIndex = static_cast<std::uint8_t>(LayerIndexOf(header));
+    stream.SampleRate = MpegTables::SampleRateTable[stream.VersionIndex][SampleRateIndexOf(header)];
     if (stream.VersionIndex != kVersionReserved && stream.LayerIndex != kLayerReserved &&
-        HeaderBitrate(stream, H) != 0 && stream.SampleRate != 0) {
-      break;
+        HeaderBitrate(stream, header) != 0 && stream.SampleRate != 0) {
+      stream.ReferenceHeader = header;
+      stream.CrcPresent = HasCrcWord(header);
+      stream.ChannelMode = static_cast<std::uint8_t>(ChannelModeOf(header));
+      return at;
     }
   }
-  stream.ReferenceHeader = H;
-  stream.CrcPresent = HasCrcWord(H);
-  stream.ChannelMode = static_cast<std::uint8_t>(ChannelModeOf(H));
-  result.FirstHeaderOffset = static_cast<std::uint32_t>(p);
-  const std::uint32_t key = H & kStreamKeyMask;
+  throw trimException(kNoMpegHeaderMessage);
+}
 
-  // Everything the walk measures depends only on the stream and the
-  // bitrate index, so it is worked out once.
-  std::array<std::uint32_t, 16> lengths{};
-  for (std::uint32_t index = 0; index < 16; ++index)
-    lengths[index] = FrameLength(stream, index << 20);
-  const std::uint32_t slot = MpegTables::SlotSizeTable[stream.LayerIndex];
-  const std::uint32_t side_info =
-      MpegTables::SideInfoSizeTable[stream.VersionIndex][stream.ChannelMode];
-  const bool mpeg1 = stream.VersionIndex == kMpeg1;
-  // As many frames as the first one's length fits into the rest of the block.
-  table.Reserve((L - p) / lengths[BitrateIndexOf(H)] + 1);
+// The walk from the first header to the end of the block. It keeps its
+// counters in members of its own and writes the result once at the end:
+// stores into the result may alias anything, and the compiler would reload
+// every output per frame. The steps pass what they measured on as values
+// rather than reading it back from the record they wrote.
+class FrameWalk {
+ public:
+  FrameWalk(const std::uint8_t* block, std::uint32_t length, Progress& progress, ScanResult& result)
+      : block_(block),
+        length_(length),
+        window_(length > 4 ? std::min<std::uint64_t>(length - 4, kSearchWindow) : 0),
+        progress_(progress),
+        result_(result),
+        table_(result.Frames) {}
 
-  // The walk keeps its counters in locals: stores into the records may alias
-  // anything, and the compiler would otherwise reload every output per frame.
-  std::int32_t count = 0;
-  std::int32_t missing = 0;
-  std::int32_t bad_crcs = 0;
-  std::uint16_t stored_or = 0;
-  std::uint32_t mask = 0xFFFFFFFF;
-  std::uint32_t xing_size = 0;
-  bool incomplete = false;
-  const auto store_outputs = [&] {
-    table.FrameCount = count;
-    result.MissingHeaders = missing;
-    result.BadCrcs = bad_crcs;
-    result.StoredCrcOr = stored_or;
-    result.ConsistencyMask = mask;
-    result.XingFrameSize = xing_size;
-    result.LastFrameIncomplete = incomplete;
-  };
-
-  std::uint64_t q = p;
-  std::uint32_t e = 0;  // length computed at the last key match
-  for (;;) {
-    FrameRecord& record = table[static_cast<std::size_t>(count)];
-    record.Offset = static_cast<std::uint32_t>(q);
-    if (q + 4 >= L) break;  // four bytes or fewer left
-    if ((ReadHeaderWord(block + q) & kStreamKeyMask) != key) ++missing;
-
-    // Resynchronise: the first key match with a usable length, looking at
-    // every position where a whole header fits, at most W bytes ahead.
-    const std::uint64_t end_bound = L - 3;
-    const std::uint64_t bound = std::min(q + W, end_bound);
-    bool found = false;
-    for (; q < bound; ++q) {
-      const std::uint32_t w = ReadHeaderWord(block + q);
-      if ((w & kStreamKeyMask) == key) {
-        e = lengths[BitrateIndexOf(w)];
-        if (e != 0) {
-          found = true;
-          break;
-        }
-      }
+  void Run() {
+    table_.FrameCount = 0;
+    progress_.Reset(static_cast<std::uint32_t>(length_));
+    position_ = FindFirstHeader(block_, window_, result_.Stream);
+    result_.FirstHeaderOffset = static_cast<std::uint32_t>(position_);
+    key_ = result_.Stream.ReferenceHeader & kStreamKeyMask;
+    measures_ = StreamMeasures::Of(result_.Stream);
+    // As many frames as the first one's length fits into the rest of the block.
+    table_.Reserve((length_ - position_) /
+                       measures_.length_by_bitrate[BitrateIndexOf(result_.Stream.ReferenceHeader)] +
+                   1);
+    while (Step()) {
     }
-    record.Offset = static_cast<std::uint32_t>(q);
-    if (!found && q >= end_bound) {
-      // Nothing but a partial header or junk up to the end of the block.
-      incomplete = true;
-      break;
+    StoreOutputs();
+    progress_.Update(static_cast<std::uint32_t>(length_));
+  }
+
+ private:
+  // One step of the walk: from the current position to the next frame
+  // entered, or past a false sync. False once the block is done.
+  bool Step() {
+    FrameRecord& record = table_[static_cast<std::size_t>(count_)];
+    record.Offset = static_cast<std::uint32_t>(position_);
+    if (position_ + 4 >= length_) return false;  // four bytes or fewer left
+    if ((ReadHeaderWord(block_ + position_) & kStreamKeyMask) != key_) ++missing_;
+    if (!Resynchronise()) {
+      record.Offset = static_cast<std::uint32_t>(position_);
+      incomplete_ = true;  // nothing but a partial header or junk up to the end
+      return false;
     }
+    record.Offset = static_cast<std::uint32_t>(position_);
     // Found, or the window ran out: whatever lies here is the candidate,
     // measured with the last computed length.
-    const std::uint32_t w = ReadHeaderWord(block + q);
-    const std::uint32_t s = e + (HasPadding(w) ? slot : 0);
-    if (q + s > L) {
-      incomplete = true;
-      break;
+    const std::uint32_t header = ReadHeaderWord(block_ + position_);
+    const std::uint32_t size = last_length_ + (HasPadding(header) ? measures_.padding_slot : 0);
+    if (position_ + size > length_) {
+      incomplete_ = true;
+      return false;
     }
-    record.Size = static_cast<std::uint16_t>(s);
-    const std::uint8_t* frame = block + q;
+    record.Size = static_cast<std::uint16_t>(size);
+    const std::uint8_t* frame = block_ + position_;
+    const std::uint32_t crc_bytes = CheckCrc(header, frame, record);
+    const std::uint32_t header_length = 4 + crc_bytes + measures_.side_info_bytes;
+    record.HeaderLength = static_cast<std::uint16_t>(header_length);
 
-    // A CRC whose protected bytes would run past the block is not tested:
-    // such a candidate is a false sync that the length test below rejects.
-    std::uint32_t c = 0;
-    if (HasCrcWord(w)) {
-      c = 2;
-      if (const auto crc = ComputeFrameCrc(stream, frame, static_cast<std::uint32_t>(L - q))) {
-        const std::uint16_t stored = ReadLittleEndian16(frame + 4);
-        stored_or |= stored;
-        record.Crc = static_cast<std::uint16_t>((*crc >> 8) | (*crc << 8));
-        if (stored != record.Crc) ++bad_crcs;
-      } else {
-        record.Crc = 0;
-      }
+    if (header_length >= size) {  // false sync: no room for a payload
+      ++position_;
+      return true;
     }
-    const std::uint32_t h = 4 + c + side_info;
-    record.HeaderLength = static_cast<std::uint16_t>(h);
-
-    if (h >= s) {  // false sync: no room for a payload
-      ++q;
-      continue;
+    if (count_ == 0 && IsInfoFrame(frame, size, header_length, crc_bytes != 0)) {
+      xing_size_ = size;  // a leading information frame is passed over
+      position_ += size;
+      return true;
     }
-    if (count == 0 && IsInfoFrame(frame, s, h, c != 0)) {
-      xing_size = s;
-      q += s;
-      continue;
+    Enter(record, header, frame, size, header_length);
+    return true;
+  }
+
+  // Moves to the first key match with a usable length, looking at every
+  // position where a whole header fits, at most the search window ahead.
+  // False when none is left before the end of the block.
+  bool Resynchronise() {
+    const std::uint64_t last_header_start = length_ - 3;
+    const std::uint64_t bound = std::min(position_ + window_, last_header_start);
+    for (; position_ < bound; ++position_) {
+      const std::uint32_t word = ReadHeaderWord(block_ + position_);
+      if ((word & kStreamKeyMask) != key_) continue;
+      last_length_ = measures_.length_by_bitrate[BitrateIndexOf(word)];
+      if (last_length_ != 0) return true;
     }
+    return position_ < last_header_start;
+  }
 
-    record.Silent =
-        IsUniformRegion(frame + h, s - h, 0x00) || IsUniformRegion(frame + h, s - h, 0xFF);
-    const std::uint8_t* m = frame + 4 + c;
-    record.MainDataBegin = mpeg1 ? static_cast<std::uint16_t>(m[0] * 2 + (m[1] >> 7)) : m[0];
-    mask &= ~(w ^ stream.ReferenceHeader);
+  // Checks the CRC word of a protected frame; returns the bytes it takes (0
+  // or 2). A CRC whose protected bytes would run past the block is not
+  // tested: such a candidate is a false sync that the length test rejects.
+  std::uint32_t CheckCrc(std::uint32_t header, const std::uint8_t* frame, FrameRecord& record) {
+    if (!HasCrcWord(header)) return 0;
+    const auto crc =
+        ComputeFrameCrc(result_.Stream, frame, static_cast<std::uint32_t>(length_ - position_));
+    if (!crc) {
+      record.Crc = 0;
+      return 2;
+    }
+    const std::uint16_t stored = ReadLittleEndian16(frame + 4);
+    stored_or_ |= stored;
+    record.Crc = static_cast<std::uint16_t>((*crc >> 8) | (*crc << 8));
+    if (stored != record.Crc) ++bad_crcs_;
+    return 2;
+  }
 
-    q += s;
+  // Enters the measured frame and moves past it.
+  void Enter(FrameRecord& record, std::uint32_t header, const std::uint8_t* frame,
+             std::uint32_t size, std::uint32_t header_length) {
+    const std::uint32_t payload_bytes = size - header_length;
+    record.Silent = IsUniformRegion(frame + header_length, payload_bytes, 0x00) ||
+                    IsUniformRegion(frame + header_length, payload_bytes, 0xFF);
+    const std::uint8_t* side_info = frame + header_length - measures_.side_info_bytes;
+    record.MainDataBegin = measures_.mpeg1
+                               ? static_cast<std::uint16_t>(side_info[0] * 2 + (side_info[1] >> 7))
+                               : side_info[0];
+    consistency_ &= ~(header ^ result_.Stream.ReferenceHeader);
+
+    position_ += size;
     // The walk hops from header to header, each one found only when the
     // previous frame is measured: asking for the bytes a few frames ahead
     // keeps the memory busy while this frame is checked.
-    if (q + kPrefetchDistance < L) __builtin_prefetch(block + q + kPrefetchDistance);
-    ++count;
-    if (count > table.MaxFrames() || !table.ReserveWorkingRecord(count)) {
-      store_outputs();
+    if (position_ + kPrefetchDistance < length_) {
+      __builtin_prefetch(block_ + position_ + kPrefetchDistance);
+    }
+    ++count_;
+    if (count_ > table_.MaxFrames() || !table_.ReserveWorkingRecord(count_)) {
+      StoreOutputs();
       throw trimException(kFileTooBigMessage);
     }
-    if (static_cast<std::uint32_t>(count) % kProgressInterval == kProgressInterval - 1) {
-      progress.Update(static_cast<std::uint32_t>(q));
-      progress.LetEventsThrough();
+    if (static_cast<std::uint32_t>(count_) % kProgressInterval == kProgressInterval - 1) {
+      progress_.Update(static_cast<std::uint32_t>(position_));
+      progress_.LetEventsThrough();
     }
   }
-  store_outputs();
-  progress.Update(length);
+
+  void StoreOutputs() {
+    table_.FrameCount = count_;
+    result_.MissingHeaders = missing_;
+    result_.BadCrcs = bad_crcs_;
+    result_.StoredCrcOr = stored_or_;
+    result_.ConsistencyMask = consistency_;
+    result_.XingFrameSize = xing_size_;
+    result_.LastFrameIncomplete = incomplete_;
+  }
+
+  // Positions are 64-bit so that a position plus a length cannot wrap near
+  // 4 GiB.
+  const std::uint8_t* const block_;
+  const std::uint64_t length_;
+  const std::uint64_t window_;  // how far the searches look ahead
+  Progress& progress_;
+  ScanResult& result_;
+  FrameTable& table_;
+  StreamMeasures measures_;
+  std::uint32_t key_ = 0;          // the stream key of the reference header
+  std::uint64_t position_ = 0;     // where the walk stands
+  std::uint32_t last_length_ = 0;  // length computed at the last key match
+  std::int32_t count_ = 0;
+  std::int32_t missing_ = 0;
+  std::int32_t bad_crcs_ = 0;
+  std::uint16_t stored_or_ = 0;
+  std::uint32_t consistency_ = 0xFFFFFFFF;
+  std::uint32_t xing_size_ = 0;
+  bool incomplete_ = false;
+};
+
+}  // namespace
+
+void ScanFrames(const std::uint8_t* block, std::uint32_t length, Progress& progress,
+                ScanResult& result) {
+  FrameWalk(block, length, progress, result).Run();
 }
 
 }  // namespace vestrak
