@@ -6,7 +6,10 @@
 #   fresh copies cutting only the end and both ends, with vestrak-cli info
 #   on the same file for comparison. The copies are synced first: a file
 #   just written would make the truncate wait for its write-back, which a
-#   user's files do not.
+#   user's files do not. An in-place save syncs the range it moved before it
+#   cuts the file (so a crash cannot leave a short file whose frames never
+#   reached the disk): the "both ends" figures include writing that range
+#   to the disk, the "end only" ones move nothing and sync nothing.
 #
 #   bench/trim-vs-peers.sh [BUILD_DIR] [WORK_DIR]
 set -euo pipefail
