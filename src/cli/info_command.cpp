@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/batch.h"
 #include "core/base/error.h"
 #include "core/document/document.h"
 #include "core/edit/silence.h"
@@ -162,11 +163,13 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   bool first_text = true;
   NullProgress progress;
 
-  for (const std::string& path : options.files) {
+  for (const BatchInput& input : ExpandInputs(options.files, options.recursive)) {
+    const std::string& path = input.path;
     FileInfo info;
     info.path = path;
     std::string error;
     try {
+      if (!input.error.empty()) throw trimException(input.error);
       info.document = Document::Open(path, FrameLimit::kNone, progress);
       info.silence = info.document->ProposeSilence();
     } catch (const std::exception& e) {
@@ -183,6 +186,8 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     }
     if (options.json) {
       all.push_back(ReportJson(info));
+    } else if (options.brief) {
+      out << BriefLine(path, info.document->Report()) << '\n';
     } else {
       if (!first_text) out << '\n';
       first_text = false;

@@ -11,6 +11,8 @@ namespace vestrak::cli {
 
 struct InfoOptions {
   bool json = false;
+  bool brief = false;      // one line per file
+  bool recursive = false;  // folders are searched
   std::vector<std::string> files;
 };
 

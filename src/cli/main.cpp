@@ -1,11 +1,14 @@
 // vestrak-cli: the analysis and trimming core from the shell.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "cli/info_command.h"
+#include "cli/preview_command.h"
 #include "cli/trim_command.h"
 
 namespace {
@@ -58,15 +61,39 @@ int main(int argc, char** argv) {
       "Show what the analysis finds in each file: stream type, length, tags, CRC, defects "
       "and the silence that \"Auto\" would cut.");
   info_command->add_flag("--json", info.json, "Print one JSON array, one object per file");
-  info_command->add_option("FILE", info.files, "MPEG audio files")->required()->type_name("");
+  info_command->add_flag("--brief", info.brief,
+                         "Print one line per file: name, type, length, frames and any damage "
+                         "found");
+  info_command->add_flag("-r,--recursive", info.recursive,
+                         "Search the folders given, and the folders in them, for audio files "
+                         "(.mp3, .mp2, .mpg, .mpeg)");
+  info_command->add_option("FILE", info.files, "MPEG audio files, or folders of them")
+      ->required()
+      ->type_name("");
 
   vestrak::cli::TrimOptions trim;
   CLI::App* trim_command = vestrak::cli::AddTrimCommand(app, trim);
-  info_command->group("Commands");
-  trim_command->group("Commands");
+  vestrak::cli::PreviewOptions preview;
+  CLI::App* preview_command = vestrak::cli::AddPreviewCommand(app, preview);
+  for (CLI::App* command : {info_command, trim_command, preview_command}) {
+    command->group("Commands");
+  }
+  trim.batch.progress_on_terminal = preview.batch.progress_on_terminal = ::isatty(2) != 0;
   app.footer(std::string("Run 'vestrak-cli COMMAND --help' for the options of a command.\n") +
              kExitStatusHelp);
 
+  // A first word that is no command is named as such, with the usage.
+  const auto is_command = [&app](const std::string& word) {
+    for (const CLI::App* command : app.get_subcommands({})) {
+      if (command->get_name() == word) return true;
+    }
+    return false;
+  };
+  if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
+    std::cerr << "vestrak-cli: unknown command '" << argv[1] << "'\n"
+              << app.help("", CLI::AppFormatMode::Normal) << '\n';
+    return kUsageError;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -74,14 +101,27 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : kUsageError;
   }
 
-  if (info_command->parsed()) return vestrak::cli::RunInfo(info, std::cout, std::cerr);
+  const auto usage_error = [](const char* command, const std::string& usage) {
+    std::cerr << "vestrak-cli " << command << ": " << usage << "\nRun 'vestrak-cli " << command
+              << " --help' for the options.\n";
+    return kUsageError;
+  };
+  if (info_command->parsed()) {
+    if (info.json && info.brief)
+      return usage_error("info", "--json and --brief cannot be given together");
+    return vestrak::cli::RunInfo(info, std::cout, std::cerr);
+  }
   if (trim_command->parsed()) {
     if (const std::string usage = vestrak::cli::TrimUsageError(trim); !usage.empty()) {
-      std::cerr << "vestrak-cli trim: " << usage
-                << "\nRun 'vestrak-cli trim --help' for the options.\n";
-      return kUsageError;
+      return usage_error("trim", usage);
     }
     return vestrak::cli::RunTrim(trim, std::cout, std::cerr);
+  }
+  if (preview_command->parsed()) {
+    if (const std::string usage = vestrak::cli::PreviewUsageError(preview); !usage.empty()) {
+      return usage_error("preview", usage);
+    }
+    return vestrak::cli::RunPreview(preview, std::cout, std::cerr);
   }
   return kUsageError;
 }

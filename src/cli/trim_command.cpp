@@ -2,55 +2,50 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <exception>
+#include <cctype>
 #include <filesystem>
-#include <map>
 #include <ostream>
 #include <sstream>
 
 #include "core/base/error.h"
 #include "core/base/limits.h"
+#include "core/base/messages.h"
 #include "core/document/document.h"
-#include "core/edit/silence.h"
-#include "core/scan/analyse_file.h"
 #include "text/display_text.h"
 
 namespace vestrak::cli {
 namespace {
 
-// The selection as the window's entries would hold it: times round up to
-// whole frames and clamp as the time entries do (the end giving way to the
-// begin), frame counts clamp to the stream, and the two never add up to more
-// than the stream holds.
-// The seconds of a time option; TrimUsageError has checked the text.
-long TimeOption(const std::string& text) {
-  const std::optional<long> seconds = ParseTimeText(text);
-  if (!seconds) throw trimException("'" + text + "' is not a time");
-  return *seconds;
+// The milliseconds of a time option; TrimUsageError has checked the text.
+std::uint64_t TimeOption(const std::string& text) {
+  const std::optional<long> milliseconds = ParseTimeText(text);
+  if (!milliseconds) throw trimException("'" + text + "' is not a time");
+  return static_cast<std::uint64_t>(*milliseconds);
 }
 
+// Frames for a time option, rounded up to whole frames; a time past the end
+// of the stream is the whole stream.
+std::int64_t FramesFor(const std::string& text, const StreamParameters& stream,
+                       std::int64_t frames) {
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(
+      MillisecondsToFrames(stream, TimeOption(text)), static_cast<std::uint64_t>(frames)));
+}
+
+// The selection: the silence proposal, or the two ends as given. Times round
+// up to whole frames, frame counts clamp to the stream, and the two never
+// add up to more than the stream holds (the end gives way).
 Selection ChooseSelection(const TrimOptions& options, const Document& document) {
-  const AnalysisReport& report = document.Report();
-  const std::int64_t frames = report.Frames.FrameCount;
   if (options.auto_silence) {
     const SilenceProposal proposal = document.ProposeSilence();
     return {proposal.Begin, proposal.End};
   }
+  const AnalysisReport& report = document.Report();
+  const std::int64_t frames = report.Frames.FrameCount;
   Selection s;
-  const long duration = report.DurationSeconds;
-  long begin_seconds = 0;
-  if (options.begin_time) {
-    begin_seconds = std::min(TimeOption(*options.begin_time), duration);
-    s.Begin = SecondsToFrames(report.Stream, static_cast<std::uint32_t>(begin_seconds));
-  } else if (options.begin_frames) {
-    s.Begin = *options.begin_frames;
-  }
-  if (options.end_time) {
-    const long end_seconds = std::min(TimeOption(*options.end_time), duration - begin_seconds);
-    s.End = SecondsToFrames(report.Stream, static_cast<std::uint32_t>(end_seconds));
-  } else if (options.end_frames) {
-    s.End = *options.end_frames;
-  }
+  if (options.begin_time) s.Begin = FramesFor(*options.begin_time, report.Stream, frames);
+  if (options.begin_frames) s.Begin = *options.begin_frames;
+  if (options.end_time) s.End = FramesFor(*options.end_time, report.Stream, frames);
+  if (options.end_frames) s.End = *options.end_frames;
   s.Begin = std::clamp<std::int64_t>(s.Begin, 0, frames);
   s.End = std::clamp<std::int64_t>(s.End, 0, frames - s.Begin);
   return s;
@@ -59,6 +54,58 @@ Selection ChooseSelection(const TrimOptions& options, const Document& document) 
 std::string FramesAndTime(const StreamParameters& stream, std::int64_t frames) {
   return std::to_string(frames) + " frames (" +
          SecondsText(stream, static_cast<std::uint32_t>(frames)) + ")";
+}
+
+SaveOptions SaveOptionsOf(const TrimOptions& options) {
+  SaveOptions save;
+  save.KeepTags = !options.drop_tag;
+  save.FixMissingCrc = !options.no_crc_fix;
+  save.PreserveDate = !options.no_preserve_date;
+  return save;
+}
+
+// The line that says what a save did.
+std::string SavedLine(const std::string& path, const std::string& where, const Document& document,
+                      const SavePlan& plan) {
+  const StreamParameters& stream = document.Report().Stream;
+  const SaveSummary summary = Summarise(document.Report(), plan);
+  std::ostringstream line;
+  line << path << " -> " << where << ": cut " << FramesAndTime(stream, summary.CutBegin)
+       << " at the start and " << FramesAndTime(stream, summary.CutEnd)
+       << " at the end; new length "
+       << DurationText(stream, static_cast<std::uint32_t>(plan.KeptFrames)) << "; "
+       << summary.BytesSaved << " bytes saved\n";
+  return line.str();
+}
+
+// Trims one file.
+FileReport TrimOne(const TrimOptions& options, Destinations& destinations,
+                   const BatchInput& input) {
+  NullProgress progress;
+  const Document document = Document::Open(input.path, FrameLimit::kNone, progress);
+  const Selection selection = ChooseSelection(options, document);
+  const SavePlan plan = document.Plan(selection, SaveOptionsOf(options));
+  if (plan.KeptFrames == 0) throw trimException(kNothingKeptMessage);
+  FileReport report;
+  report.log = BatchLogLine(input.path, Summarise(document.Report(), plan));
+  if (options.in_place) {
+    if (document.SaveInPlace(plan, progress) == SaveOutcome::kUnchanged) {
+      report.out = input.path + ": nothing to cut or clean, left as it is\n";
+    } else {
+      report.out = SavedLine(input.path, "in place", document, plan);
+    }
+    return report;
+  }
+  const std::filesystem::path source(input.path);
+  const std::string name = source.stem().string() + SavedExtension(input.path, document);
+  const std::string destination = destinations.Claim(input, name);
+  document.SaveAs(plan, destination, progress);
+  report.out = SavedLine(input.path, destination, document, plan);
+  return report;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -75,47 +122,67 @@ CLI::App* AddTrimCommand(CLI::App& app, TrimOptions& o) {
       ->type_name("N");
   trim->add_option_function<std::string>(
           "--begin-time", [&o](const std::string& v) { o.begin_time = v; },
-          "Time to cut at the beginning, [[H:]MM:]SS, rounded up to whole frames")
+          "Time to cut at the beginning, [[H:]MM:]SS[.fff], rounded up to whole frames")
       ->type_name("TIME");
   trim->add_option_function<long long>(
           "--end", [&o](const long long& v) { o.end_frames = v; }, "Frames to cut at the end")
       ->type_name("N");
   trim->add_option_function<std::string>(
           "--end-time", [&o](const std::string& v) { o.end_time = v; },
-          "Time to cut at the end, [[H:]MM:]SS, rounded up to whole frames")
+          "Time to cut at the end, [[H:]MM:]SS[.fff], rounded up to whole frames")
       ->type_name("TIME");
-  trim->add_flag("--auto", o.auto_silence, "Cut the leading and trailing digital silence");
+  trim->add_flag("--auto", o.auto_silence,
+                 "Cut the frames of digital silence at both ends: frames whose data is all 0x00 "
+                 "or all 0xFF, as editors write them (nothing is decoded)");
   trim->add_flag("--drop-tag", o.drop_tag, "Leave out the ID3 tags (ID3v1 and ID3v2)");
   trim->add_flag("--no-crc-fix", o.no_crc_fix, "Leave CRC words that are all zero as they are");
   trim->add_flag("--no-preserve-date", o.no_preserve_date,
                  "Do not put the source's modification time back after saving in place");
   trim->add_option_function<std::string>(
-          "-o,--output", [&o](const std::string& v) { o.output = v; },
+          "-o,--output", [&o](const std::string& v) { o.outputs.output = v; },
           "The new file (one input only)")
       ->type_name("OUT");
   trim->add_option_function<std::string>(
-          "--output-dir", [&o](const std::string& v) { o.output_dir = v; },
-          "Folder for the new files, each keeping its file name")
+          "--output-dir", [&o](const std::string& v) { o.outputs.output_dir = v; },
+          "Folder for the new files, each keeping its file name (a RIFF/WAV input gets the "
+          "extension of what it now is); made when missing, with the sub-folders of -r")
       ->type_name("DIR");
   trim->add_flag("--in-place", o.in_place,
                  "Compact each file in place and cut it to its new length");
-  trim->add_flag("--overwrite", o.overwrite, "Replace a destination file that exists already");
-  trim->add_option("FILE", o.files, "MPEG audio files")->required()->type_name("");
+  trim->add_flag("--overwrite", o.outputs.overwrite,
+                 "Replace a destination file that exists already");
+  AddBatchOptions(*trim, o.batch, /*with_log=*/true);
+  trim->add_option("FILE", o.files, "MPEG audio files, or folders of them")
+      ->required()
+      ->type_name("");
   return trim;
 }
 
 std::optional<long> ParseTimeText(const std::string& text) {
+  // The fraction of a second, after the last part.
+  std::string whole = text;
+  long fraction_ms = 0;
+  if (const std::size_t dot = text.find('.'); dot != std::string::npos) {
+    const std::string fraction = text.substr(dot + 1);
+    if (fraction.empty() || fraction.size() > 3 ||
+        !std::all_of(fraction.begin(), fraction.end(), IsDigit)) {
+      return std::nullopt;
+    }
+    fraction_ms = std::stol((fraction + "00").substr(0, 3));
+    whole = text.substr(0, dot);
+  }
   std::vector<long> parts;
   std::string part;
-  std::istringstream in(text);
+  std::istringstream in(whole);
   while (std::getline(in, part, ':')) {
-    if (part.empty() || part.size() > 5 ||
-        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (part.empty() || part.size() > 5 || !std::all_of(part.begin(), part.end(), IsDigit)) {
       return std::nullopt;
     }
     parts.push_back(std::stol(part));
   }
-  if (text.empty() || text.back() == ':' || parts.empty() || parts.size() > 3) return std::nullopt;
+  if (whole.empty() || whole.back() == ':' || parts.empty() || parts.size() > 3) {
+    return std::nullopt;
+  }
   // Minutes and seconds behind a larger unit stay below 60.
   for (std::size_t i = 1; i < parts.size(); ++i) {
     if (parts[i] > 59) return std::nullopt;
@@ -123,7 +190,7 @@ std::optional<long> ParseTimeText(const std::string& text) {
   long seconds = 0;
   for (long value : parts) seconds = seconds * 60 + value;
   if (seconds > kMaxTimeSeconds) return std::nullopt;
-  return seconds;
+  return seconds * 1000 + fraction_ms;
 }
 
 std::string TrimUsageError(const TrimOptions& o) {
@@ -137,105 +204,31 @@ std::string TrimUsageError(const TrimOptions& o) {
   }
   for (const auto& time : {o.begin_time, o.end_time}) {
     if (time && !ParseTimeText(*time)) {
-      return "'" + *time + "' is not a time of the form [[H:]MM:]SS up to 9:59:59";
+      return "'" + *time + "' is not a time of the form [[H:]MM:]SS[.fff] up to 9:59:59";
     }
   }
-  const int destinations = (o.output ? 1 : 0) + (o.output_dir ? 1 : 0) + (o.in_place ? 1 : 0);
+  const int destinations =
+      (o.outputs.output ? 1 : 0) + (o.outputs.output_dir ? 1 : 0) + (o.in_place ? 1 : 0);
   if (destinations != 1) return "give exactly one of -o OUT, --output-dir DIR or --in-place";
-  if (o.output && o.files.size() != 1) return "-o OUT takes exactly one input file";
-  return {};
-}
-
-namespace {
-
-// Where the new file goes, or empty in place.
-std::string DestinationFor(const TrimOptions& options, const std::string& path) {
-  if (options.output) return *options.output;
-  if (options.output_dir) {
-    return (std::filesystem::path(*options.output_dir) / std::filesystem::path(path).filename())
-        .string();
+  if (o.outputs.output && (o.files.size() != 1 || o.batch.recursive)) {
+    return "-o OUT takes exactly one input file";
   }
   return {};
 }
-
-// Refuses a destination before anything is read: the source itself, the
-// output of an earlier input, or a file that exists without --overwrite.
-void CheckDestination(const TrimOptions& options, const std::string& path,
-                      const std::string& destination,
-                      const std::map<std::filesystem::path, std::string>& written) {
-  const std::filesystem::path key = std::filesystem::weakly_canonical(destination);
-  if (const auto earlier = written.find(key); earlier != written.end()) {
-    throw trimException("Not written: " + destination + " is the output of " + earlier->second +
-                        " already");
-  }
-  RefuseSourceAsDestination(path, destination);
-  if (!options.overwrite && std::filesystem::exists(destination)) {
-    throw trimException("Not written: " + destination +
-                        " exists already (--overwrite replaces it)");
-  }
-}
-
-SaveOptions SaveOptionsOf(const TrimOptions& options) {
-  SaveOptions save;
-  save.KeepTags = !options.drop_tag;
-  save.FixMissingCrc = !options.no_crc_fix;
-  save.PreserveDate = !options.no_preserve_date;
-  return save;
-}
-
-// The line that says what a save did.
-std::string SavedLine(const TrimOptions& options, const std::string& path,
-                      const std::string& destination, const Document& document,
-                      const Selection& selection, const SavePlan& plan) {
-  const AnalysisReport& report = document.Report();
-  const StreamParameters& stream = report.Stream;
-  std::ostringstream line;
-  line << path << " -> " << (options.in_place ? std::string("in place") : destination) << ": cut "
-       << FramesAndTime(stream, selection.Begin) << " at the start and "
-       << FramesAndTime(stream, selection.End) << " at the end; new length "
-       << DurationText(stream, static_cast<std::uint32_t>(plan.KeptFrames)) << "; "
-       << static_cast<std::int64_t>(report.FileSize) - static_cast<std::int64_t>(plan.OutputSize)
-       << " bytes saved\n";
-  return line.str();
-}
-
-// Trims one file; returns the line to print.
-std::string TrimOne(const TrimOptions& options, const std::string& path,
-                    const std::string& destination) {
-  NullProgress progress;
-  const Document document = Document::Open(path, FrameLimit::kNone, progress);
-  const Selection selection = ChooseSelection(options, document);
-  const SavePlan plan = document.Plan(selection, SaveOptionsOf(options));
-  const SaveOutcome outcome = options.in_place ? document.SaveInPlace(plan, progress)
-                                               : document.SaveAs(plan, destination, progress);
-  if (outcome == SaveOutcome::kUnchanged)
-    return path + ": nothing to cut or clean, left as it is\n";
-  if (options.in_place && plan.OutputSize == 0) {
-    return path + ": nothing would be left, so the file was left as it is\n";
-  }
-  return SavedLine(options, path, destination, document, selection, plan);
-}
-
-}  // namespace
 
 int RunTrim(const TrimOptions& options, std::ostream& out, std::ostream& err) {
-  int status = 0;
-  std::map<std::filesystem::path, std::string> written;  // output -> the input that made it
-  for (const std::string& path : options.files) {
+  if (options.outputs.output_dir) {
     try {
-      const std::string destination = DestinationFor(options, path);
-      if (!destination.empty()) CheckDestination(options, path, destination, written);
-      out << TrimOne(options, path, destination);
-      if (!destination.empty()) {
-        written.emplace(std::filesystem::weakly_canonical(destination), path);
-      }
-    } catch (const std::exception& e) {
-      status = 1;
-      err << path << ": " << ShownMessage(e.what()) << '\n';
+      PrepareOutputFolder(*options.outputs.output_dir);
+    } catch (const trimException& e) {
+      err << "vestrak-cli: " << ShownMessage(e.what()) << '\n';
+      return 1;
     }
   }
-  out.flush();
-  return status;
+  Destinations destinations(options.outputs);
+  return RunBatch(
+      ExpandInputs(options.files, options.batch.recursive), options.batch,
+      [&](const BatchInput& input) { return TrimOne(options, destinations, input); }, out, err);
 }
 
 }  // namespace vestrak::cli

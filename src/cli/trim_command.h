@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
+#include "cli/outputs.h"
+
 namespace CLI {
 class App;
 }
@@ -16,23 +19,23 @@ namespace vestrak::cli {
 
 struct TrimOptions {
   std::optional<long long> begin_frames, end_frames;
-  std::optional<std::string> begin_time, end_time;  // [[H:]MM:]SS
+  std::optional<std::string> begin_time, end_time;  // [[H:]MM:]SS[.fff]
   bool auto_silence = false;
   bool drop_tag = false;
   bool no_crc_fix = false;
   bool no_preserve_date = false;
-  std::optional<std::string> output;      // -o OUT: one input only
-  std::optional<std::string> output_dir;  // --output-dir DIR: each keeps its file name
+  OutputOptions outputs;  // -o OUT, --output-dir DIR, --overwrite
   bool in_place = false;
-  bool overwrite = false;  // replace an existing destination
+  BatchOptions batch;
   std::vector<std::string> files;
 };
 
 // Registers the "trim" subcommand, filling `options` when it is parsed.
 CLI::App* AddTrimCommand(CLI::App& app, TrimOptions& options);
 
-// Seconds from "[[H:]MM:]SS"; empty when the text is not such a time or lies
-// beyond 9:59:59, the most the time entries take.
+// Milliseconds from "[[H:]MM:]SS" with up to three decimals of a second
+// ("2.5", "1:02.25"); empty when the text is not such a time or lies beyond
+// 9:59:59.999.
 std::optional<long> ParseTimeText(const std::string& text);
 
 // Checks the combination of options; returns the usage error, or empty.

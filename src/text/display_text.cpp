@@ -72,6 +72,43 @@ std::string DurationText(const StreamParameters& stream, std::uint32_t frames) {
   return text;
 }
 
+std::vector<std::string> DamageTexts(const AnalysisReport& report) {
+  std::vector<std::string> damage;
+  const auto count = [&damage](std::int64_t n, const char* one, const char* many) {
+    if (n > 0) damage.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+  };
+  count(report.MissingHeaders, "missing frame header", "missing frame headers");
+  count(report.BadCrcs, "bad CRC", "bad CRCs");
+  if (FirstFrameMissing(report)) damage.emplace_back("first frame missing");
+  if (report.FirstFramesInvalid) damage.emplace_back("first frames invalid");
+  if (report.LastFrameIncomplete) damage.emplace_back("last frame incomplete");
+  const std::vector<std::string> fields = InconsistentFields(report);
+  if (!fields.empty()) {
+    std::string text = "changing fields: ";
+    for (const std::string& field : fields) text += (&field == fields.data() ? "" : ", ") + field;
+    damage.push_back(text);
+  }
+  return damage;
+}
+
+std::string BriefLine(const std::string& name, const AnalysisReport& report) {
+  std::string line =
+      name + ": " + StreamTypeText(report) + ", " +
+      DurationText(report.Stream, static_cast<std::uint32_t>(report.Frames.FrameCount)) + ", " +
+      std::to_string(report.Frames.FrameCount) + " frames, ";
+  const std::vector<std::string> damage = DamageTexts(report);
+  if (damage.empty()) return line + "no damage found";
+  for (std::size_t i = 0; i < damage.size(); ++i) line += (i ? "; " : "") + damage[i];
+  return line;
+}
+
+std::string BatchLogLine(const std::string& name, const SaveSummary& summary) {
+  return name + ": " + std::to_string(summary.FramesBefore) + " frames, " +
+         std::to_string(summary.FramesAfter) + " kept; cut " + std::to_string(summary.CutBegin) +
+         " at the start and " + std::to_string(summary.CutEnd) + " at the end; " +
+         std::to_string(summary.BytesSaved) + " bytes saved";
+}
+
 std::string ShownMessage(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   return message;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/edit/save_plan.h"
 #include "core/scan/analyse_file.h"
 
 namespace vestrak {
@@ -34,6 +35,19 @@ std::string SecondsText(const StreamParameters& stream, std::uint32_t frames,
 // The playing time of n frames as a clock text: "7:07" below an hour, "2h02"
 // (hours and minutes) from an hour on.
 std::string DurationText(const StreamParameters& stream, std::uint32_t frames);
+
+// What is wrong with the stream, one short phrase each ("2 missing frame
+// headers", "last frame incomplete", "changing fields: Private bit"); empty
+// when nothing is.
+std::vector<std::string> DamageTexts(const AnalysisReport& report);
+
+// The one-line summary of `info --brief`: "song.mp3: MPEG 1 layer III -
+// 128kbps 44100Hz joint-stereo, 3:25, 7851 frames, no damage found".
+std::string BriefLine(const std::string& name, const AnalysisReport& report);
+
+// A file's line in a batch log: "song.mp3: 1000 frames, 920 kept; cut 40 at
+// the start and 40 at the end; 33360 bytes saved".
+std::string BatchLogLine(const std::string& name, const SaveSummary& summary);
 
 // An error message as it is shown: one that ends in a letter or digit
 // (anything above ".") gets a full stop.

@@ -95,10 +95,12 @@ TEST_F(TrimCommand, WritesTheSelection) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(testing::ReadFile(dir.File("cut.mp3")), Kept(39, 0, false));
 
-  // More than the stream holds: the end gives way, nothing is left.
+  // More than the stream holds: the end gives way, nothing would be kept, so
+  // nothing is written.
   r = Run("--begin 50 --end 50 -o all.mp3 song.mp3");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(testing::ReadFile(dir.File("all.mp3")), tag);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "song.mp3: nothing would be kept.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("all.mp3")));
 }
 
 TEST_F(TrimCommand, NeverOverwritesBySurprise) {

@@ -31,5 +31,11 @@ inline constexpr const char* kSourceChangedMessage =
 inline constexpr const char* kSelectionTooLargeMessage =
     "More frames are cut than the file holds - nothing was saved";
 inline constexpr const char* kCutFailedMessage = "Failed to cut the file to its new length";
+inline constexpr const char* kNothingKeptMessage = "nothing would be kept";
+
+// ---- batches (followed by the folder, a line feed and the system's text) ----
+inline constexpr const char* kCantReadFolderMessage = "Can't read the folder";
+inline constexpr const char* kCantCreateFolderMessage = "Can't create the folder";
+inline constexpr const char* kCantWriteFolderMessage = "Can't write in the folder";
 
 }  // namespace vestrak

@@ -54,6 +54,26 @@ SavePlan PlanSave(const AnalysisReport& report, const Selection& selection,
   return plan;
 }
 
+SaveSummary Summarise(const AnalysisReport& report, const SavePlan& plan) {
+  SaveSummary summary;
+  summary.FramesBefore = report.Frames.FrameCount;
+  summary.FramesAfter = plan.KeptFrames;
+  summary.CutBegin = plan.FirstFrame;
+  summary.CutEnd = summary.FramesBefore - plan.FirstFrame - plan.KeptFrames;
+  summary.BytesSaved =
+      static_cast<std::int64_t>(report.FileSize) - static_cast<std::int64_t>(plan.OutputSize);
+  return summary;
+}
+
+Selection PreviewSelection(const AnalysisReport& report, std::uint64_t start_ms,
+                           std::uint64_t length_ms) {
+  const auto frames = static_cast<std::uint64_t>(report.Frames.FrameCount);
+  const std::uint64_t length = std::min(MillisecondsToFrames(report.Stream, length_ms), frames);
+  const std::uint64_t begin =
+      std::min(MillisecondsToFrames(report.Stream, start_ms), frames - length);
+  return {static_cast<std::int64_t>(begin), static_cast<std::int64_t>(frames - begin - length)};
+}
+
 bool PlanKeepsSourceAsItIs(const AnalysisReport& report, const SavePlan& plan) {
   // The pieces are parts of the source in their order: as many bytes as the
   // source has can only be all of it.

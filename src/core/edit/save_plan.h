@@ -53,6 +53,22 @@ struct SavePlan {
 SavePlan PlanSave(const AnalysisReport& report, const Selection& selection,
                   const SaveOptions& options);
 
+// What a save of the plan does to the file, in numbers.
+struct SaveSummary {
+  std::int64_t FramesBefore = 0;
+  std::int64_t FramesAfter = 0;
+  std::int64_t CutBegin = 0;
+  std::int64_t CutEnd = 0;
+  std::int64_t BytesSaved = 0;  // negative when the file grows
+};
+SaveSummary Summarise(const AnalysisReport& report, const SavePlan& plan);
+
+// A preview: whole frames from `start_ms` on for `length_ms`, both rounded
+// up to whole frames. A stream too short for that gives its last
+// `length_ms`, or all of it.
+Selection PreviewSelection(const AnalysisReport& report, std::uint64_t start_ms,
+                           std::uint64_t length_ms);
+
 // True when writing the plan over its own source would change no byte: the
 // in-place save then leaves the file alone, its date included.
 bool PlanKeepsSourceAsItIs(const AnalysisReport& report, const SavePlan& plan);

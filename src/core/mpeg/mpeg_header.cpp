@@ -14,4 +14,9 @@ std::uint32_t SecondsToFrames(const StreamParameters& stream, std::uint32_t seco
   return (seconds * stream.SampleRate + samples - 1) / samples;
 }
 
+std::uint64_t MillisecondsToFrames(const StreamParameters& stream, std::uint64_t milliseconds) {
+  const std::uint64_t per_frame = std::uint64_t{1000} * SamplesPerFrame(stream);
+  return (milliseconds * stream.SampleRate + per_frame - 1) / per_frame;
+}
+
 }  // namespace vestrak

@@ -172,4 +172,7 @@ double FramesToSeconds(const StreamParameters& stream, std::uint32_t frames);
 // The smallest number of frames that lasts at least `seconds` whole seconds.
 std::uint32_t SecondsToFrames(const StreamParameters& stream, std::uint32_t seconds);
 
+// The smallest number of frames that lasts at least `milliseconds`.
+std::uint64_t MillisecondsToFrames(const StreamParameters& stream, std::uint64_t milliseconds);
+
 }  // namespace vestrak

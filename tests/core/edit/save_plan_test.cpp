@@ -100,5 +100,32 @@ TEST(PlanSave, TheSourceIsKeptAsItIsOnlyWhenEveryByteStays) {
   EXPECT_FALSE(PlanKeepsSourceAsItIs(zero, PlanSave(zero, {}, SaveOptions{})));
 }
 
+struct PreviewRow {
+  const char* name;
+  std::uint64_t start_ms, length_ms;
+  Selection expected;
+};
+
+// 100 frames of 1152 samples at 44100 Hz: one frame lasts 26.12 ms, the
+// stream 2.612 s.
+TEST(PreviewSelection, WholeFramesFromTheStartForTheLength) {
+  const AnalysisReport report = Analysed(testing::MakeFrames(Mp3(), 100));
+  const PreviewRow rows[] = {
+      // 1 s is 38.28 frames: 39 (rounded up, as the time entries do).
+      {"FromTheStart", 0, 1000, {0, 61}},
+      {"FromOneSecond", 1000, 1000, {39, 22}},
+      // 2 s + 1 s runs past the end: the last second instead.
+      {"PastTheEndGivesTheLastLength", 2000, 1000, {61, 0}},
+      {"LongerThanTheStreamGivesAll", 0, 30000, {0, 0}},
+      {"StartPastTheEnd", 99000, 500, {80, 0}},  // 0.5 s is 19.1 frames: 20
+  };
+  for (const PreviewRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Selection got = PreviewSelection(report, row.start_ms, row.length_ms);
+    EXPECT_EQ(got.Begin, row.expected.Begin);
+    EXPECT_EQ(got.End, row.expected.End);
+  }
+}
+
 }  // namespace
 }  // namespace vestrak

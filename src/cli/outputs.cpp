@@ -1,0 +1,72 @@
+#include "cli/outputs.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/base/error.h"
+#include "core/base/messages.h"
+#include "core/document/document.h"
+
+namespace vestrak::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+void CreateFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  // Another job may have made it at the same moment.
+  if (error && !fs::is_directory(folder)) {
+    throw trimException(std::string(kCantCreateFolderMessage) + " " + folder.string() + "\n" +
+                        error.message());
+  }
+}
+
+}  // namespace
+
+std::string SavedExtension(const std::string& source, const Document& document) {
+  const AnalysisReport& report = document.Report();
+  if (!report.RiffHeader) return fs::path(source).extension().string();
+  switch (report.Stream.LayerIndex) {
+    case kLayer1:
+      return ".mp1";
+    case kLayer2:
+      return ".mp2";
+    default:
+      return ".mp3";
+  }
+}
+
+void PrepareOutputFolder(const std::string& folder) {
+  CreateFolder(folder);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    RaiseSystemError(std::string(kCantWriteFolderMessage) + " " + folder, errno);
+  }
+}
+
+std::string Destinations::Claim(const BatchInput& input, const std::string& file_name) {
+  fs::path destination;
+  if (options_.output) {
+    destination = *options_.output;
+  } else {
+    const fs::path folder = fs::path(*options_.output_dir) / input.relative;
+    CreateFolder(folder);
+    destination = folder / file_name;
+  }
+  const std::string shown = destination.string();
+  const fs::path key = fs::weakly_canonical(destination);
+  RefuseSourceAsDestination(input.path, shown);
+  const std::lock_guard lock(mutex_);
+  if (const auto earlier = claimed_.find(key); earlier != claimed_.end()) {
+    throw trimException("Not written: " + shown + " is the output of " + earlier->second +
+                        " already");
+  }
+  if (!options_.overwrite && fs::exists(destination)) {
+    throw trimException("Not written: " + shown + " exists already (--overwrite replaces it)");
+  }
+  claimed_.emplace(key, input.path);
+  return shown;
+}
+
+}  // namespace vestrak::cli
