@@ -3,33 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "core/scan/analyse_file.h"
 #include "text/display_text.h"
 #include "core/document/document.h"
 #include "core/edit/trim_writer.h"
+#include "support/independent_tools.h"
 #include "support/real_files.h"
 #include "support/temp_dir.h"
 #include "core/edit/selection.h"
 
 namespace vestrak {
 namespace {
-
-std::string RunAndRead(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
-  }
-  return output;
-}
-
-bool HaveFfmpeg() {
-  return std::system("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") == 0;
-}
 
 class Hooks final : public SaveHooks {
  public:
@@ -41,7 +27,7 @@ class Hooks final : public SaveHooks {
 class RealFileTrim : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealFileTrim, OutputDecodesCleanlyWithTheKeptFrames) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  VESTRAK_REQUIRE_TOOLS("ffmpeg", "ffprobe");
   testing::TempDir dir;
   const std::string source = dir.File(GetParam());
   std::filesystem::copy_file(testing::DataFile(GetParam()), source);
@@ -60,11 +46,9 @@ TEST_P(RealFileTrim, OutputDecodesCleanlyWithTheKeptFrames) {
   request.ExpectedOutputSize = ExpectedOutputSize(report, kBegin, kEnd, true);
   ASSERT_EQ(SaveTrimmed(report, request, hooks), SaveOutcome::kWritten);
 
-  EXPECT_EQ(RunAndRead("ffmpeg -v error -i '" + request.Destination + "' -f null -"), "");
-  EXPECT_EQ(RunAndRead("ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of "
-                       "csv=p=0 '" +
-                       request.Destination + "'"),
-            std::to_string(report.Frames.FrameCount - kBegin - kEnd) + "\n");
+  EXPECT_EQ(testing::FfmpegDecodeErrors(request.Destination), "");
+  EXPECT_EQ(testing::FfprobeStream(request.Destination).packets,
+            report.Frames.FrameCount - kBegin - kEnd);
 
   // In place gives the very same bytes.
   request.ToNewFile = false;
