@@ -51,6 +51,13 @@ TSpinButton::TSpinButton(QWidget* parent)
   connect(down_, &QAbstractButton::pressed, this, &TSpinButton::DownClick);
 }
 
+void TSpinButton::SetRepeatTiming(int delay_ms, int interval_ms) {
+  for (TSpinArrow* arrow : {up_, down_}) {
+    arrow->setAutoRepeatDelay(delay_ms);
+    arrow->setAutoRepeatInterval(interval_ms);
+  }
+}
+
 void TSpinButton::resizeEvent(QResizeEvent*) {
   const int upper = height() / 2;
   up_->setGeometry(0, 0, width(), upper);

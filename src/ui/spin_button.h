@@ -6,8 +6,9 @@
 namespace vestrak::ui {
 
 // One arrow of a spin button: steps once when pressed, again after 400 ms
-// of holding and then every 100 ms. It never takes the keyboard focus, so
-// clicking it leaves the focus where it was.
+// of holding and then every 100 ms (TSpinButton::SetRepeatTiming changes
+// both). It never takes the keyboard focus, so clicking it leaves the focus
+// where it was.
 class TSpinArrow : public QAbstractButton {
   Q_OBJECT
 
@@ -35,6 +36,11 @@ class TSpinButton : public QWidget {
 
   TSpinArrow* UpButton() const { return up_; }
   TSpinArrow* DownButton() const { return down_; }
+
+  // How long either arrow must be held before it steps again, and how often
+  // it steps after that. The defaults are TSpinArrow's 400 and 100 ms; tests
+  // set their own, so that no test waits on the real ones.
+  void SetRepeatTiming(int delay_ms, int interval_ms);
 
  signals:
   void UpClick();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/frame_builder.h"
+#include "support/independent_tools.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -132,40 +133,15 @@ TEST_F(InfoCommand, HelpIsNoError) {
 
 // ---- real encoder files against ffprobe ---------------------------------------
 
-bool HaveFfprobe() {
-  return std::system("ffprobe -version >/dev/null 2>&1") == 0;
-}
-
-struct Probe {
-  long long packets = -1;
-  double duration = -1;
-};
-
-Probe FfprobeStream(const std::string& path) {
-  const std::string command =
-      "ffprobe -v error -count_packets -select_streams a:0 -show_entries "
-      "stream=nb_read_packets,duration -of json '" +
-      path + "'";
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    pclose(pipe);
-  }
-  const nlohmann::json stream = nlohmann::json::parse(text)["streams"][0];
-  return {std::stoll(stream["nb_read_packets"].get<std::string>()),
-          std::stod(stream["duration"].get<std::string>())};
-}
-
 class RealFileInfo : public InfoCommand, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RealFileInfo, FramesAndDurationAgreeWithFfprobe) {
-  if (!HaveFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+  VESTRAK_REQUIRE_TOOLS("ffprobe");
   const std::string path = std::string(VESTRAK_TEST_DATA_DIR) + "/../../" + GetParam();
   const Result r = Run("info --json '" + path + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json info = nlohmann::json::parse(r.out)[0];
-  const Probe probe = FfprobeStream(path);
+  const testing::StreamFacts probe = testing::FfprobeStream(path);
   EXPECT_EQ(info["frames"].get<long long>(), probe.packets);
   // Without an information frame ffprobe estimates the duration from the
   // bitrate, so it may differ by part of a frame.
@@ -173,7 +149,8 @@ TEST_P(RealFileInfo, FramesAndDurationAgreeWithFfprobe) {
                                 : info["layer"] == "III" && info["version"] != "1" ? 576.0
                                                                                    : 1152.0) /
                                info["sample_rate"].get<double>();
-  EXPECT_NEAR(info["duration_seconds"].get<double>(), probe.duration, frame_seconds);
+  ASSERT_GE(probe.duration_seconds, 0) << "ffprobe gave no duration";
+  EXPECT_NEAR(info["duration_seconds"].get<double>(), probe.duration_seconds, frame_seconds);
   EXPECT_EQ(info["missing_headers"], 0);
   EXPECT_EQ(info["bad_crcs"], 0);
   EXPECT_EQ(info["first_frame_missing"], false);

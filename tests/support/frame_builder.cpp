@@ -2,27 +2,232 @@
 
 #include <stdexcept>
 
-#include "core/mpeg/frame_crc.h"
+// The tables below are written out from the standards, not taken from src/:
+// ISO/IEC 11172-3 (MPEG-1), ISO/IEC 13818-3 (MPEG-2, the lower sampling
+// frequencies) and the MPEG 2.5 extension, which halves the MPEG-2 sampling
+// frequencies and defines Layer III only. Numbers such as 2.4.2.3 are
+// clauses of ISO/IEC 11172-3.
 
 namespace vestrak::testing {
 namespace {
 
+// ---- header fields ---------------------------------------------------------
+
+bool IsLsf(unsigned version) {  // MPEG-2 or 2.5: the lower sampling frequencies
+  return version == field::kMpeg2 || version == field::kMpeg25;
+}
+
+// Throws for a version and layer this builder cannot write.
+void CheckVersionAndLayer(unsigned version, unsigned layer) {
+  if (version != field::kMpeg1 && version != field::kMpeg2 && version != field::kMpeg25) {
+    throw std::invalid_argument("no such MPEG version field");
+  }
+  if (layer != field::kLayerI && layer != field::kLayerII && layer != field::kLayerIII) {
+    throw std::invalid_argument("no such layer field");
+  }
+  if (version == field::kMpeg25 && layer != field::kLayerIII) {
+    throw std::invalid_argument("MPEG 2.5 defines Layer III only");
+  }
+}
+
+// ---- bitrates (2.4.2.3, bitrate_index) ---------------------------------------
+
+// kbit/s per bitrate_index, laid out as the standards print them: one row per
+// index, one column per layer. Index 0 is free format, 15 is forbidden.
+struct Mpeg1Kbps {
+  unsigned layer_i, layer_ii, layer_iii;
+};
+constexpr std::array<Mpeg1Kbps, 16> kMpeg1Kbps = {{
+    {0, 0, 0},  // 0000 free format
+    {32, 32, 32},
+    {64, 48, 40},
+    {96, 56, 48},
+    {128, 64, 56},
+    {160, 80, 64},
+    {192, 96, 80},
+    {224, 112, 96},
+    {256, 128, 112},
+    {288, 160, 128},
+    {320, 192, 160},
+    {352, 224, 192},
+    {384, 256, 224},
+    {416, 320, 256},
+    {448, 384, 320},
+    {0, 0, 0},  // 1111 forbidden
+}};
+
+// ISO/IEC 13818-3: Layers II and III share one column. MPEG 2.5 Layer III
+// uses the same column.
+struct LsfKbps {
+  unsigned layer_i, layers_ii_iii;
+};
+constexpr std::array<LsfKbps, 16> kLsfKbps = {{
+    {0, 0},  // 0000 free format
+    {32, 8},
+    {48, 16},
+    {56, 24},
+    {64, 32},
+    {80, 40},
+    {96, 48},
+    {112, 56},
+    {128, 64},
+    {144, 80},
+    {160, 96},
+    {176, 112},
+    {192, 128},
+    {224, 144},
+    {256, 160},
+    {0, 0},  // 1111 forbidden
+}};
+
+// ---- sampling frequency (2.4.2.3, sampling_frequency) -------------------------
+
+constexpr std::array<unsigned, 3> kMpeg1Hz = {44100, 48000, 32000};
+constexpr std::array<unsigned, 3> kMpeg2Hz = {22050, 24000, 16000};
+constexpr std::array<unsigned, 3> kMpeg25Hz = {11025, 12000, 8000};
+
+// ---- frame arithmetic (2.4.2.3, padding_bit) -----------------------------------
+
+// Layer I codes 12 x 32 subband samples per frame, Layer II 3 x 12 x 32;
+// Layer III 2 granules of 576 in MPEG-1, one granule in MPEG-2 and 2.5.
+unsigned SamplesPerFrame(unsigned version, unsigned layer) {
+  if (layer == field::kLayerI) return 384;
+  if (layer == field::kLayerII) return 1152;
+  return IsLsf(version) ? 576 : 1152;
+}
+
+// Layer I frames are counted in slots of 4 bytes, the others in bytes.
+unsigned SlotBytes(unsigned layer) {
+  return layer == field::kLayerI ? 4 : 1;
+}
+
 unsigned BitrateIndex(const FrameShape& shape) {
   if (shape.bitrate_index >= 0) return static_cast<unsigned>(shape.bitrate_index);
-  const auto& row = MpegTables::BitrateTable[shape.version][shape.layer];
   for (unsigned i = 1; i < 15; ++i) {
-    if (row[i] == shape.kbps) return i;
+    if (BitrateKbps(shape.version, shape.layer, i) == shape.kbps) return i;
   }
   throw std::invalid_argument("no such bitrate for this version and layer");
 }
 
+// The frame's bitrate: the table's, or for the unusable indexes 0 and 15 the
+// shape's kbps.
+unsigned FrameKbps(const FrameShape& shape) {
+  const unsigned kbps = BitrateKbps(shape.version, shape.layer, BitrateIndex(shape));
+  return kbps != 0 ? kbps : shape.kbps;
+}
+
 unsigned SampleRateIndex(const FrameShape& shape) {
-  const auto& row = MpegTables::SampleRateTable[shape.version];
-  for (unsigned i = 0; i < 3; ++i) {
-    if (row[i] == shape.hz) return i;
+  const std::array<unsigned, 3> rates = SampleRatesHz(shape.version);
+  for (unsigned i = 0; i < rates.size(); ++i) {
+    if (rates[i] == shape.hz) return i;
   }
   throw std::invalid_argument("no such sample rate for this version");
 }
+
+unsigned Channels(const FrameShape& shape) {
+  return shape.mode == field::kSingleChannel ? 1 : 2;
+}
+
+// ---- Layer I and II: what the CRC covers (error_check; syntax 2.4.1.5, 2.4.1.6) --
+
+// Subbands below the bound carry an allocation per channel; in joint stereo
+// the subbands from bound = 4 x (mode_extension + 1) up carry one shared
+// allocation (intensity stereo, 2.4.2.3 mode_extension).
+unsigned Bound(const FrameShape& shape, unsigned sblimit) {
+  if (shape.mode != field::kJointStereo) return sblimit;
+  const unsigned bound = 4 * (shape.mode_extension + 1);
+  return bound < sblimit ? bound : sblimit;
+}
+
+// A Layer II allocation table as far as the CRC needs it: nbal, the width of
+// each subband's allocation, written as runs of equal widths.
+struct Run {
+  unsigned subbands, nbal;
+};
+struct AllocationTable {
+  std::array<Run, 3> runs;
+  unsigned Sblimit() const { return runs[0].subbands + runs[1].subbands + runs[2].subbands; }
+  unsigned Nbal(unsigned sb) const {
+    for (const Run& run : runs) {
+      if (sb < run.subbands) return run.nbal;
+      sb -= run.subbands;
+    }
+    throw std::out_of_range("subband beyond sblimit");
+  }
+};
+// ISO/IEC 11172-3 Annex B, Tables 3-B.2a to 3-B.2d: nbal of subbands
+// 0-10: 4 bits, 11-22: 3 bits, 23-26 (a) or 23-29 (b): 2 bits; of subbands
+// 0-1: 4 bits, then 2-7 (c) or 2-11 (d): 3 bits.
+constexpr AllocationTable kTableB2a = {{{{11, 4}, {12, 3}, {4, 2}}}};  // sblimit 27
+constexpr AllocationTable kTableB2b = {{{{11, 4}, {12, 3}, {7, 2}}}};  // sblimit 30
+constexpr AllocationTable kTableB2c = {{{{2, 4}, {6, 3}, {0, 0}}}};    // sblimit 8
+constexpr AllocationTable kTableB2d = {{{{2, 4}, {10, 3}, {0, 0}}}};   // sblimit 12
+// ISO/IEC 13818-3 Annex B, Table B.1, for every lower sampling frequency:
+// nbal of subbands 0-3: 4 bits, 4-10: 3 bits, 11-29: 2 bits.
+constexpr AllocationTable kTableB1 = {{{{4, 4}, {7, 3}, {19, 2}}}};  // sblimit 30
+
+// The headings of Tables 3-B.2a to d choose by the bitrate per channel (the
+// whole bitrate in single-channel mode, half of it in the others):
+//   3-B.2a: 48 kHz at 56 to 192 kbit/s and free format; 44.1 and 32 kHz at 56 to 80.
+//   3-B.2b: 44.1 and 32 kHz at 96 to 192 kbit/s and free format.
+//   3-B.2c: 48 and 44.1 kHz at 32 and 48 kbit/s.
+//   3-B.2d: 32 kHz at 32 and 48 kbit/s.
+// Rates the headings leave out (combinations the standard does not allow,
+// such as 56 kbit/s in stereo) go to the table of their neighbours. Free
+// format has no answer: the headings put it in 3-B.2a and b, the ISO
+// reference code reads its bitrate as 0 and picks 3-B.2c or d.
+const AllocationTable& Layer2Table(const FrameShape& shape) {
+  if (IsLsf(shape.version)) return kTableB1;
+  if (BitrateKbps(shape.version, shape.layer, BitrateIndex(shape)) == 0) {
+    throw std::invalid_argument("no Layer II allocation table for bitrate index 0 or 15");
+  }
+  const unsigned per_channel = FrameKbps(shape) / Channels(shape);
+  if (per_channel >= 96) return shape.hz == 48000 ? kTableB2a : kTableB2b;
+  if (per_channel >= 56) return kTableB2a;
+  return shape.hz == 32000 ? kTableB2d : kTableB2c;
+}
+
+// Reads `count` bits MSB first from `bytes`, of which `available` may be read.
+unsigned ReadBits(const std::uint8_t* bytes, std::size_t available, std::size_t& position,
+                  unsigned count) {
+  if (position + count > 8 * available) {
+    throw std::invalid_argument("the protected bits do not fit in the frame");
+  }
+  unsigned value = 0;
+  for (unsigned i = 0; i < count; ++i, ++position) {
+    value = (value << 1) | ((bytes[position / 8] >> (7 - position % 8)) & 1u);
+  }
+  return value;
+}
+
+// Bits after the CRC word that the CRC covers: Layer I's bit allocation
+// (4 bits a subband and channel), Layer II's bit allocation and then a 2-bit
+// scfsi for every channel of every subband whose allocation is not zero.
+// Reads the allocations from the `available` bytes at `after_crc`.
+std::size_t Layer12ProtectedBits(const FrameShape& shape, const std::uint8_t* after_crc,
+                                 std::size_t available) {
+  const unsigned channels = Channels(shape);
+  if (shape.layer == field::kLayerI) {
+    const unsigned bound = Bound(shape, 32);
+    return 4 * (channels * bound + (32 - bound));
+  }
+  const AllocationTable& table = Layer2Table(shape);
+  const unsigned sblimit = table.Sblimit();
+  const unsigned bound = Bound(shape, sblimit);
+  std::size_t position = 0;
+  std::size_t scfsi_bits = 0;
+  for (unsigned sb = 0; sb < sblimit; ++sb) {
+    const unsigned readings = sb < bound ? channels : 1;
+    for (unsigned r = 0; r < readings; ++r) {
+      if (ReadBits(after_crc, available, position, table.Nbal(sb)) != 0) {
+        scfsi_bits += 2 * (sb < bound ? 1 : channels);
+      }
+    }
+  }
+  return position + scfsi_bits;
+}
+
+// ---- bytes -------------------------------------------------------------------
 
 std::uint32_t NextNoise(std::uint32_t& state) {
   state ^= state << 13;
@@ -35,54 +240,10 @@ void PutLittleEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-}  // namespace
-
-std::uint32_t HeaderWordFor(const FrameShape& shape) {
-  const std::uint32_t b0 = 0xFF;
-  const std::uint32_t b1 =
-      0xE0 | (shape.version << 3) | (shape.layer << 1) | (shape.crc == CrcWord::kNone ? 1u : 0u);
-  const std::uint32_t b2 = (BitrateIndex(shape) << 4) | (SampleRateIndex(shape) << 2) |
-                           (shape.padding ? 2u : 0u) | (shape.private_bit ? 1u : 0u);
-  const std::uint32_t b3 = (shape.mode << 6) | (shape.mode_extension << 4) |
-                           (shape.copyright ? 8u : 0u) | (shape.original ? 4u : 0u) |
-                           shape.emphasis;
-  return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
-}
-
-std::size_t ExpectedFrameBytes(const FrameShape& shape) {
-  std::size_t kbps = MpegTables::BitrateTable[shape.version][shape.layer][BitrateIndex(shape)];
-  if (kbps == 0) kbps = shape.kbps;
-  const std::size_t pad = shape.padding ? 1 : 0;
-  if (shape.layer == kLayer1) return 4 * (12000 * kbps / shape.hz + pad);
-  if (shape.layer == kLayer3 && shape.version != kMpeg1) return 72000 * kbps / shape.hz + pad;
-  return 144000 * kbps / shape.hz + pad;
-}
-
-unsigned SideInfoBytes(const FrameShape& shape) {
-  const bool mono = shape.mode == kSingleChannel;
-  if (shape.version == kMpeg1) return mono ? 17 : 32;
-  return mono ? 9 : 17;
-}
-
-std::uint16_t ReferenceCrc16(const std::uint8_t* bytes, std::size_t bit_count, std::uint16_t crc) {
-  for (std::size_t i = 0; i < bit_count; ++i) {
-    const unsigned in = (bytes[i / 8] >> (7 - i % 8)) & 1u;
-    const unsigned top = (crc >> 15) & 1u;
-    crc = static_cast<std::uint16_t>(crc << 1);
-    if (top ^ in) crc ^= 0x8005;
-  }
-  return crc;
-}
-
-Bytes MakeFrame(const FrameShape& shape) {
-  Bytes frame(ExpectedFrameBytes(shape));
-  const std::uint32_t word = HeaderWordFor(shape);
-  PutLittleEndian32(frame, 0, word);
-  const std::size_t c = shape.crc == CrcWord::kNone ? 0 : 2;
-
+void FillPayload(const FrameShape& shape, std::size_t from, Bytes& frame) {
   std::uint32_t noise = shape.seed * 2654435761u + 12345u;
   if (noise == 0) noise = 1;
-  for (std::size_t i = 4 + c; i < frame.size(); ++i) {
+  for (std::size_t i = from; i < frame.size(); ++i) {
     switch (shape.payload) {
       case Payload::kZeros:
         frame[i] = 0x00;
@@ -95,36 +256,111 @@ Bytes MakeFrame(const FrameShape& shape) {
         break;
     }
   }
+}
 
-  if (shape.layer == kLayer3) {
-    const std::size_t m = 4 + c;
-    if (shape.version == kMpeg1) {
-      frame[m] = static_cast<std::uint8_t>(shape.main_data_begin >> 1);
-      frame[m + 1] =
-          static_cast<std::uint8_t>((frame[m + 1] & 0x7F) | ((shape.main_data_begin & 1) << 7));
-    } else {
-      frame[m] = static_cast<std::uint8_t>(shape.main_data_begin);
-    }
+// main_data_begin opens the Layer III side information: 9 bits in MPEG-1,
+// 8 bits in MPEG-2 and 2.5 (2.4.1.7).
+void PutMainDataBegin(const FrameShape& shape, std::size_t side_info, Bytes& frame) {
+  if (IsLsf(shape.version)) {
+    frame[side_info] = static_cast<std::uint8_t>(shape.main_data_begin);
+    return;
   }
+  frame[side_info] = static_cast<std::uint8_t>(shape.main_data_begin >> 1);
+  frame[side_info + 1] =
+      static_cast<std::uint8_t>((frame[side_info + 1] & 0x7F) | ((shape.main_data_begin & 1) << 7));
+}
 
-  if (c != 0) {
-    std::uint16_t crc = 0;
-    if (shape.crc != CrcWord::kZero) {
-      std::size_t bits = 0;
-      if (shape.layer == kLayer3) {
-        bits = 8 * SideInfoBytes(shape);
-      } else {
-        StreamParameters stream;
-        stream.VersionIndex = static_cast<std::uint8_t>(shape.version);
-        stream.LayerIndex = static_cast<std::uint8_t>(shape.layer);
-        stream.SampleRate = shape.hz;
-        bits = *Layer12ProtectedBits(stream, word, frame.data() + 6,
-                                     static_cast<std::uint32_t>(frame.size() - 6));
-      }
-      crc = ReferenceCrc16(frame.data() + 6, bits, ReferenceCrc16(frame.data() + 2, 16));
-      if (shape.crc == CrcWord::kWrong) crc ^= 0xFFFF;
-    }
-    frame[4] = static_cast<std::uint8_t>(crc >> 8);
+}  // namespace
+
+unsigned BitrateKbps(unsigned version, unsigned layer, unsigned bitrate_index) {
+  CheckVersionAndLayer(version, layer);
+  if (bitrate_index > 15) throw std::invalid_argument("bitrate index beyond 4 bits");
+  if (!IsLsf(version)) {
+    const Mpeg1Kbps& row = kMpeg1Kbps[bitrate_index];
+    return layer == field::kLayerI    ? row.layer_i
+           : layer == field::kLayerII ? row.layer_ii
+                                      : row.layer_iii;
+  }
+  const LsfKbps& row = kLsfKbps[bitrate_index];
+  return layer == field::kLayerI ? row.layer_i : row.layers_ii_iii;
+}
+
+std::array<unsigned, 3> SampleRatesHz(unsigned version) {
+  if (version == field::kMpeg1) return kMpeg1Hz;
+  if (version == field::kMpeg2) return kMpeg2Hz;
+  if (version == field::kMpeg25) return kMpeg25Hz;
+  throw std::invalid_argument("no such MPEG version field");
+}
+
+std::uint32_t HeaderWordFor(const FrameShape& shape) {
+  CheckVersionAndLayer(shape.version, shape.layer);
+  const std::uint32_t b0 = 0xFF;
+  const std::uint32_t b1 =
+      0xE0 | (shape.version << 3) | (shape.layer << 1) | (shape.crc == CrcWord::kNone ? 1u : 0u);
+  const std::uint32_t b2 = (BitrateIndex(shape) << 4) | (SampleRateIndex(shape) << 2) |
+                           (shape.padding ? 2u : 0u) | (shape.private_bit ? 1u : 0u);
+  const std::uint32_t b3 = (shape.mode << 6) | (shape.mode_extension << 4) |
+                           (shape.copyright ? 8u : 0u) | (shape.original ? 4u : 0u) |
+                           shape.emphasis;
+  return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
+}
+
+// samples / 8 bytes per bit/s of bitrate, whole slots, then the padding slot:
+// 4 x (12000 x kbps / Hz + padding) for Layer I, 144000 x kbps / Hz + padding
+// for Layer II and MPEG-1 Layer III, 72000 x kbps / Hz + padding for Layer III
+// of MPEG-2 and 2.5.
+std::size_t ExpectedFrameBytes(const FrameShape& shape) {
+  CheckVersionAndLayer(shape.version, shape.layer);
+  const std::size_t slot = SlotBytes(shape.layer);
+  const std::size_t bytes_per_kbps = SamplesPerFrame(shape.version, shape.layer) / 8 * 1000;
+  SampleRateIndex(shape);  // throws for a rate the version does not have
+  const std::size_t slots = bytes_per_kbps * FrameKbps(shape) / (slot * shape.hz);
+  return slot * (slots + (shape.padding ? 1 : 0));
+}
+
+// The side information's syntax (2.4.1.7, and its ISO/IEC 13818-3 version for
+// the lower sampling frequencies): 17 or 32 bytes in MPEG-1, 9 or 17 below.
+unsigned SideInfoBytes(const FrameShape& shape) {
+  const bool mono = shape.mode == field::kSingleChannel;
+  if (IsLsf(shape.version)) return mono ? 9 : 17;
+  return mono ? 17 : 32;
+}
+
+std::uint16_t ReferenceCrc16(const std::uint8_t* bytes, std::size_t bit_count, std::uint16_t crc) {
+  for (std::size_t i = 0; i < bit_count; ++i) {
+    const unsigned in = (bytes[i / 8] >> (7 - i % 8)) & 1u;
+    const unsigned top = (crc >> 15) & 1u;
+    crc = static_cast<std::uint16_t>(crc << 1);
+    if (top ^ in) crc ^= 0x8005;
+  }
+  return crc;
+}
+
+// error_check: header bits 16 to 31 (bytes 2 and 3), then the protected bits
+// after the CRC word.
+std::uint16_t ReferenceFrameCrc(const FrameShape& shape, const std::uint8_t* frame,
+                                std::size_t length) {
+  if (length < 6) throw std::invalid_argument("no CRC word in the frame");
+  const std::size_t bits = shape.layer == field::kLayerIII
+                               ? 8 * SideInfoBytes(shape)
+                               : Layer12ProtectedBits(shape, frame + 6, length - 6);
+  if (6 + (bits + 7) / 8 > length) {
+    throw std::invalid_argument("the protected bits do not fit in the frame");
+  }
+  return ReferenceCrc16(frame + 6, bits, ReferenceCrc16(frame + 2, 16));
+}
+
+Bytes MakeFrame(const FrameShape& shape) {
+  Bytes frame(ExpectedFrameBytes(shape));
+  PutLittleEndian32(frame, 0, HeaderWordFor(shape));
+  const std::size_t after_header = shape.crc == CrcWord::kNone ? 4 : 6;
+  FillPayload(shape, after_header, frame);
+  if (shape.layer == field::kLayerIII) PutMainDataBegin(shape, after_header, frame);
+  if (shape.crc != CrcWord::kNone) {
+    std::uint16_t crc = 0;  // CrcWord::kZero
+    if (shape.crc != CrcWord::kZero) crc = ReferenceFrameCrc(shape, frame.data(), frame.size());
+    if (shape.crc == CrcWord::kWrong) crc ^= 0xFFFF;
+    frame[4] = static_cast<std::uint8_t>(crc >> 8);  // stored most significant byte first
     frame[5] = static_cast<std::uint8_t>(crc);
   }
   return frame;

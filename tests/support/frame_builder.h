@@ -2,9 +2,19 @@
 
 // Builds byte-exact MPEG audio frames, and blocks of frames, junk and tags,
 // for tests. Lengths and CRC words are worked out here from the standards'
-// formulas, independently of the code under test, so a test row's expected
-// values can be checked by hand.
+// formulas and from tables frame_builder.cpp writes out itself (bitrates,
+// sample rates, samples per frame, side-information sizes, the Layer II
+// allocation tables), so a test row's expected values can be checked by hand.
+// Nothing here calls the code under test or reads its tables: a mistyped row
+// in src/ cannot hide behind the same row here.
+//
+// The one link to src/ is the include below, for the callers: tests spell a
+// shape's version, layer and mode with the core's raw field values (kMpeg2,
+// kLayer1, kSingleChannel...). The builder reads those fields as the bit
+// patterns of the header (field:: below), and frame_builder_test checks that
+// the core's names carry the same numbers.
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -16,16 +26,24 @@ namespace vestrak::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The header's raw fields as ISO/IEC 11172-3 2.4.2.3 codes them; the version
+// value 0 is the MPEG 2.5 extension, 1 is reserved.
+namespace field {
+inline constexpr unsigned kMpeg1 = 3, kMpeg2 = 2, kMpeg25 = 0;
+inline constexpr unsigned kLayerI = 3, kLayerII = 2, kLayerIII = 1;
+inline constexpr unsigned kStereo = 0, kJointStereo = 1, kDualChannel = 2, kSingleChannel = 3;
+}  // namespace field
+
 enum class CrcWord { kNone, kCorrect, kZero, kWrong };
 enum class Payload { kZeros, kOnes, kNoise };
 
 struct FrameShape {
-  unsigned version = kMpeg1;  // raw version index: kMpeg1, kMpeg2, kMpeg25
-  unsigned layer = kLayer3;   // raw layer index: kLayer1, kLayer2, kLayer3
+  unsigned version = field::kMpeg1;   // raw version field: MPEG-1, 2 or 2.5
+  unsigned layer = field::kLayerIII;  // raw layer field: Layer I, II or III
   unsigned kbps = 128;
   unsigned hz = 44100;
   bool padding = false;
-  unsigned mode = kJointStereo;
+  unsigned mode = field::kJointStereo;
   unsigned mode_extension = 0;
   CrcWord crc = CrcWord::kNone;
   Payload payload = Payload::kNoise;
@@ -50,13 +68,24 @@ inline FrameShape ShapeOf(unsigned version, unsigned layer, unsigned kbps, unsig
   return shape;
 }
 
-// The header word and the four header bytes of a frame.
+// The builder's own tables (ISO/IEC 11172-3, ISO/IEC 13818-3 and the MPEG 2.5
+// extension), for tests that walk them. BitrateKbps is 0 for the indexes 0
+// (free format) and 15 (forbidden); both throw std::invalid_argument for a
+// version and layer no standard defines (MPEG 2.5 Layers I and II).
+unsigned BitrateKbps(unsigned version, unsigned layer, unsigned bitrate_index);
+std::array<unsigned, 3> SampleRatesHz(unsigned version);
+
+// The header word (its four bytes read little-endian) of a frame.
 std::uint32_t HeaderWordFor(const FrameShape& shape);
 // Frame length from the standards' formulas, padding slot included.
 std::size_t ExpectedFrameBytes(const FrameShape& shape);
 // Bytes after the header (and CRC word) that a Layer III frame's side information takes.
 unsigned SideInfoBytes(const FrameShape& shape);
 
+// Throws std::invalid_argument for a shape it cannot write: a bitrate or
+// sample rate the version and layer do not have, MPEG 2.5 Layers I and II, a
+// CRC whose protected bits do not fit in the frame, or a CRC on a Layer II
+// frame with bitrate index 0 or 15 (no allocation table applies).
 Bytes MakeFrame(const FrameShape& shape);
 // `count` frames, the seed advancing by one per frame.
 Bytes MakeFrames(FrameShape shape, int count);
@@ -64,6 +93,13 @@ Bytes MakeFrames(FrameShape shape, int count);
 // A bit-at-a-time CRC-16 (0x8005, MSB first, register from 0xFFFF).
 std::uint16_t ReferenceCrc16(const std::uint8_t* bytes, std::size_t bit_count,
                              std::uint16_t crc = 0xFFFF);
+// The CRC word the protected frame at `frame` (`length` bytes, header first)
+// should carry if its header is `shape`'s: header bytes 2 and 3, then Layer
+// III's side information, or Layer I's bit allocation, or Layer II's bit
+// allocation and scale-factor selection, read from the frame's own bytes.
+// Throws std::invalid_argument when that range does not fit in the frame.
+std::uint16_t ReferenceFrameCrc(const FrameShape& shape, const std::uint8_t* frame,
+                                std::size_t length);
 
 Bytes Junk(std::size_t length, std::uint32_t seed = 7);
 Bytes Filled(std::size_t length, std::uint8_t value);

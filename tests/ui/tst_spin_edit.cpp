@@ -1,9 +1,11 @@
 // The integer spin edit: free text, clamping, change events, stepping and
 // the typing filter.
+#include <QAbstractEventDispatcher>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -283,20 +285,60 @@ void TestSpinEdit::typingIsFiltered() {
   QCOMPARE(w.edit->text(), kept.chopped(1).mid(1));
 }
 
+// The one timer running for `arrow`, or none when no timer or several are.
+std::optional<QAbstractEventDispatcher::TimerInfo> RunningTimer(QObject* arrow) {
+  const QList<QAbstractEventDispatcher::TimerInfo> timers =
+      QAbstractEventDispatcher::instance()->registeredTimers(arrow);
+  if (timers.size() != 1) return std::nullopt;
+  return timers.first();
+}
+
+// Delivers the timer's event now, as the event loop would when it expires.
+void Fire(QObject* arrow, int timer_id) {
+  QTimerEvent event(timer_id);
+  QCoreApplication::sendEvent(arrow, &event);
+}
+
 void TestSpinEdit::holdingAnArrowRepeats() {
   TSpinEdit edit;
+  for (TSpinArrow* arrow : {edit.SpinButton()->UpButton(), edit.SpinButton()->DownButton()}) {
+    QCOMPARE(arrow->autoRepeatDelay(), 400);
+    QCOMPARE(arrow->autoRepeatInterval(), 100);
+    QCOMPARE(arrow->focusPolicy(), Qt::NoFocus);
+  }
+
+  // Timings far longer than the test runs, and told apart: the repeat timer
+  // never expires by itself, and the test fires it as the event loop would.
+  constexpr int kDelayMs = 3'600'000, kIntervalMs = 1'800'000;
+  edit.SpinButton()->SetRepeatTiming(kDelayMs, kIntervalMs);
   TSpinArrow* up = edit.SpinButton()->UpButton();
-  QCOMPARE(up->autoRepeatDelay(), 400);
-  QCOMPARE(up->autoRepeatInterval(), 100);
-  QCOMPARE(up->focusPolicy(), Qt::NoFocus);
+  QCOMPARE(up->autoRepeatDelay(), kDelayMs);
+  QCOMPARE(edit.SpinButton()->DownButton()->autoRepeatInterval(), kIntervalMs);
 
   edit.SetMaxValue(1000);
   edit.show();
   QVERIFY(QTest::qWaitForWindowExposed(&edit));
   QTest::mousePress(up, Qt::LeftButton);
   QCOMPARE(edit.text(), QStringLiteral("1"));  // the press itself steps at once
-  QTRY_VERIFY_WITH_TIMEOUT(edit.Value() >= 3, 3000);
+
+  // Held: the first repeat waits for the delay, each later one for the interval.
+  auto timer = RunningTimer(up);
+  QVERIFY(timer);
+  QCOMPARE(timer->interval, kDelayMs);
+  Fire(up, timer->timerId);
+  QCOMPARE(edit.text(), QStringLiteral("2"));
+  for (const char* expected : {"3", "4"}) {
+    timer = RunningTimer(up);
+    QVERIFY(timer);
+    QCOMPARE(timer->interval, kIntervalMs);
+    Fire(up, timer->timerId);
+    QCOMPARE(edit.text(), QString::fromLatin1(expected));
+  }
+
+  // Letting go steps no more and stops the timer.
   QTest::mouseRelease(up, Qt::LeftButton);
+  QCOMPARE(edit.text(), QStringLiteral("4"));
+  QVERIFY(!RunningTimer(up));
 }
 
 QTEST_MAIN(TestSpinEdit)

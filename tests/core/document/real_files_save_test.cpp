@@ -3,34 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "core/document/document.h"
+#include "support/independent_tools.h"
 #include "support/real_files.h"
 #include "support/temp_dir.h"
 
 namespace vestrak {
 namespace {
 
-std::string RunAndRead(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
-  }
-  return output;
-}
-
-bool HaveFfmpeg() {
-  return std::system("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") == 0;
-}
-
 class RealFileTrim : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealFileTrim, OutputDecodesCleanlyWithTheKeptFrames) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  VESTRAK_REQUIRE_TOOLS("ffmpeg", "ffprobe");
   testing::TempDir dir;
   const std::string source = dir.File(GetParam());
   std::filesystem::copy_file(testing::DataFile(GetParam()), source);
@@ -42,11 +28,9 @@ TEST_P(RealFileTrim, OutputDecodesCleanlyWithTheKeptFrames) {
   const std::string destination = dir.File("out.mp3");
   ASSERT_EQ(document.SaveAs(plan, destination, progress), SaveOutcome::kWritten);
 
-  EXPECT_EQ(RunAndRead("ffmpeg -v error -i '" + destination + "' -f null -"), "");
-  EXPECT_EQ(RunAndRead("ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of "
-                       "csv=p=0 '" +
-                       destination + "'"),
-            std::to_string(document.Report().Frames.FrameCount - kBegin - kEnd) + "\n");
+  EXPECT_EQ(testing::FfmpegDecodeErrors(destination), "");
+  EXPECT_EQ(testing::FfprobeStream(destination).packets,
+            document.Report().Frames.FrameCount - kBegin - kEnd);
 
   // In place gives the very same bytes.
   ASSERT_EQ(document.SaveInPlace(plan, progress), SaveOutcome::kWritten);

@@ -372,11 +372,13 @@ TEST(IsUniformRegion, EveryByteCounts) {
   }
 }
 
-Bytes WithTag(FrameShape shape, std::size_t at, const char* tag) {
+Bytes WithTag(const FrameShape& shape, std::size_t at, const char* tag) {
   Bytes frame = testing::MakeFrame(shape);
   std::memcpy(frame.data() + at, tag, 4);
   if (shape.crc == CrcWord::kCorrect) {  // keep the CRC right after the edit
-    shape.crc = CrcWord::kNone;
+    const std::uint16_t crc = testing::ReferenceFrameCrc(shape, frame.data(), frame.size());
+    frame[4] = static_cast<std::uint8_t>(crc >> 8);
+    frame[5] = static_cast<std::uint8_t>(crc);
   }
   return frame;
 }
@@ -406,6 +408,9 @@ TEST_P(LeadingInfoFrame, IsSkippedAndMeasured) {
   // Its header stays the reference: the stream reads as VBR.
   EXPECT_EQ(r.Stream.ReferenceHeader, testing::HeaderWordFor(shape));
   EXPECT_NE(r.ConsistencyMask & kBitrateMask, kBitrateMask);
+  if (row.crc == CrcWord::kCorrect) {
+    EXPECT_EQ(r.BadCrcs, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -414,6 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InfoRow{"InfoAfterSideInfo", CrcWord::kNone, 36, "Info"},
                       InfoRow{"XingAfterCrcAndSideInfo", CrcWord::kZero, 38, "Xing"},
                       InfoRow{"InfoWhereEncodersPutItWithCrc", CrcWord::kZero, 36, "Info"},
+                      InfoRow{"InfoWhereEncodersPutItWithCorrectCrc", CrcWord::kCorrect, 36,
+                              "Info"},
                       InfoRow{"VbriAtByte36", CrcWord::kNone, 36, "VBRI"}),
     [](const auto& info) { return std::string(info.param.name); });
 
