@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/base/error.h"
+#include "core/base/messages.h"
 #include "core/io/audio_files.h"
 #include "text/display_text.h"
 
@@ -84,14 +85,17 @@ std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& arguments, 
   std::vector<BatchInput> inputs;
   for (const std::string& argument : arguments) {
     std::error_code error;
-    if (!std::filesystem::is_directory(argument, error)) {
+    // Without -r a folder is an input like any other, which fails to open.
+    if (!recursive || !std::filesystem::is_directory(argument, error)) {
       inputs.push_back({argument, "", ""});
       continue;
     }
     try {
-      // Without -r a folder's own files are still found: only folders given
-      // name them, so nothing is taken by surprise.
-      for (FoundFile& file : FindAudioFiles(argument, recursive)) {
+      std::vector<FoundFile> found = FindAudioFiles(argument, true);
+      if (found.empty()) {
+        inputs.push_back({argument, "", std::string(kNoAudioFilesMessage) + " " + argument});
+      }
+      for (FoundFile& file : found) {
         inputs.push_back({std::move(file.path), std::move(file.relative), ""});
       }
     } catch (const trimException& e) {

@@ -35,8 +35,8 @@ struct BatchInput {
   std::string error;     // why it cannot be worked on (a folder without -r ...), else empty
 };
 
-// The inputs in order: files as given, folders replaced by the audio files
-// in them (sorted; deeper ones too with -r).
+// The inputs in order: files as given; with -r, folders replaced by the
+// audio files in them and in the folders below (sorted).
 std::vector<BatchInput> ExpandInputs(const std::vector<std::string>& arguments, bool recursive);
 
 // What working on one file gave.

@@ -55,11 +55,15 @@ TEST_F(BatchCommand, RecursiveFoldersAreMirroredInTheOutputFolder) {
   EXPECT_EQ(testing::ReadFile(dir.File("out/new/live/c.mp2")).size(), 99 * kFrame);
   EXPECT_FALSE(Exists("out/new/notes.txt"));
 
-  // Without -r only the folder's own files are taken.
-  const Result flat = Run("trim --output-dir flat music");
-  EXPECT_EQ(flat.status, 0) << flat.err;
-  EXPECT_TRUE(Exists("flat/a.MP3"));
-  EXPECT_FALSE(Exists("flat/live/c.mp2"));
+  // Without -r a folder is no input; with -r, one without audio files says so.
+  Result r2 = Run("trim --output-dir flat music");
+  EXPECT_EQ(r2.status, 1);
+  EXPECT_EQ(r2.err, "music: Failed to open the file\nIs a directory.\n");
+  std::filesystem::create_directories(dir.File("empty"));
+  r2 = Run("trim -r --output-dir flat empty");
+  EXPECT_EQ(r2.status, 1);
+  EXPECT_EQ(r2.err,
+            "empty: No audio files (.mp3, .mp2, .mpg, .mpeg) in the folder empty.\n");
 }
 
 TEST_F(BatchCommand, ARiffInputIsNamedForWhatItNowIs) {
@@ -134,7 +138,7 @@ TEST_F(BatchCommand, TimesWithFractionsRoundUpAndPastTheEndMeansAll) {
 TEST_F(BatchCommand, PreviewsAreWholeFramesFromTheStartForTheLength) {
   Write("album/song.mp3", testing::Join({Song(7, 200), testing::Id3v1("Song")}));
   Write("album/short.mp3", Song(8, 20));
-  Result r = Run("preview --start 1 --length 2 --output-dir previews album");
+  Result r = Run("preview -r --start 1 --length 2 --output-dir previews album");
   EXPECT_EQ(r.status, 0) << r.err;
   // 2 s is 76.6 frames: 77, from frame 39 on; the tag stays.
   EXPECT_EQ(testing::ReadFile(dir.File("previews/song - preview.mp3")).size(), 77 * kFrame + 128);

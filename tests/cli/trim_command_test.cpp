@@ -178,14 +178,24 @@ TEST_F(TrimCommand, AutoCutsTheSilentEnds) {
   EXPECT_EQ(testing::ReadFile(dir.File("out.mp3")), Kept(0, 0, false));
 }
 
+// Milliseconds.
 TEST(TimeText, Forms) {
-  EXPECT_EQ(cli::ParseTimeText("0"), 0);
-  EXPECT_EQ(cli::ParseTimeText("90"), 90);
-  EXPECT_EQ(cli::ParseTimeText("1:30"), 90);
-  EXPECT_EQ(cli::ParseTimeText("1:02:03"), 3723);
-  EXPECT_EQ(cli::ParseTimeText("9:59:59"), 35999);
-  for (const char* bad :
-       {"", ":", "1:", ":5", "1:60", "1:2:3:4", "10:00:00", "1.5", "-1", " 1", "1e3"}) {
+  const std::pair<const char*, long> good[] = {
+      {"0", 0},
+      {"90", 90000},
+      {"1:30", 90000},
+      {"1:02:03", 3723000},
+      {"9:59:59", 35999000},
+      {"2.5", 2500},
+      {"1:02.25", 62250},
+      {"0.001", 1},
+      {"9:59:59.999", 35999999},
+      {"03.10", 3100},
+  };
+  for (const auto& [text, milliseconds] : good)
+    EXPECT_EQ(cli::ParseTimeText(text), milliseconds) << text;
+  for (const char* bad : {"", ":", "1:", ":5", "1:60", "1:2:3:4", "10:00:00", "1.", ".5", "1.2345",
+                          "1.5.2", "1:2.x", "-1", " 1", "1e3"}) {
     EXPECT_EQ(cli::ParseTimeText(bad), std::nullopt) << bad;
   }
 }

@@ -35,6 +35,7 @@ inline constexpr const char* kNothingKeptMessage = "nothing would be kept";
 
 // ---- batches (followed by the folder, a line feed and the system's text) ----
 inline constexpr const char* kCantReadFolderMessage = "Can't read the folder";
+inline constexpr const char* kNoAudioFilesMessage = "No audio files (.mp3, .mp2, .mpg, .mpeg) in the folder";
 inline constexpr const char* kCantCreateFolderMessage = "Can't create the folder";
 inline constexpr const char* kCantWriteFolderMessage = "Can't write in the folder";
 
