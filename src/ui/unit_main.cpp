@@ -354,8 +354,7 @@ void TFormMain::MenuCloseClick() {
 
 void TFormMain::MenuOptionsClick() {
   options_->exec();
-  model_.RefreshSavings();
-  RenderSavings();
+  UpdateDiskSpaceSavingDisplay();
 }
 
 void TFormMain::MenuAboutClick() {
@@ -419,19 +418,24 @@ void TFormMain::SpinEditEndFChange() {
 
 void TFormMain::Render() {
   ++rendering_;
-  RenderFileControlsState();
+  SetFileControlsState(model_.HasFile());
   RenderCommands();
   RenderInformation();
   RenderEntries();
-  RenderSeconds();
+  SpinEditShowBeginTime();
+  SpinEditShowEndTime();
   RenderSavings();
   --rendering_;
 }
 
+void TFormMain::UpdateDiskSpaceSavingDisplay() {
+  model_.RefreshSavings();
+  RenderSavings();
+}
+
 // Switches the controls between the two states; only on a change, since
 // enabling a time entry resets it.
-void TFormMain::RenderFileControlsState() {
-  const bool opened = model_.HasFile();
+void TFormMain::SetFileControlsState(bool opened) {
   if (controls_open_ == opened) return;
   controls_open_ = opened;
   const MainWindowControls& c = controls_;
@@ -496,21 +500,28 @@ void TFormMain::RenderEntries() {
   show(entries.End, c.SpinEditEndF, c.TimeSpinEndS);
 }
 
-// The playing time of each frame entry's count, or nothing.
-void TFormMain::RenderSeconds() {
-  const MainWindowControls& c = controls_;
-  const auto show = [this](const std::optional<std::int64_t>& frames, QLabel* label) {
-    if (!frames) {
-      label->clear();
-      return;
-    }
-    const std::string seconds =
-        SecondsText(model_.Report().Stream, static_cast<std::uint32_t>(*frames));
-    label->setText(QLatin1Char('(') + WithDecimalSeparator(FromStd(seconds)) + QLatin1Char(')'));
-  };
-  const bool opened = model_.HasFile();
-  show(opened ? model_.Entries().Begin.Frames : std::nullopt, c.LabelBeginTime);
-  show(opened ? model_.Entries().End.Frames : std::nullopt, c.LabelEndTime);
+// A seconds label: the playing time of its frame entry's count, or nothing.
+void TFormMain::ShowSeconds(TrimEnd end, QLabel* label) {
+  std::optional<std::int64_t> frames;
+  if (model_.HasFile()) {
+    const TrimEntries& entries = model_.Entries();
+    frames = (end == TrimEnd::kBegin ? entries.Begin : entries.End).Frames;
+  }
+  if (!frames) {
+    label->clear();
+    return;
+  }
+  const std::string seconds =
+      SecondsText(model_.Report().Stream, static_cast<std::uint32_t>(*frames));
+  label->setText(QLatin1Char('(') + WithDecimalSeparator(FromStd(seconds)) + QLatin1Char(')'));
+}
+
+void TFormMain::SpinEditShowBeginTime() {
+  ShowSeconds(TrimEnd::kBegin, controls_.LabelBeginTime);
+}
+
+void TFormMain::SpinEditShowEndTime() {
+  ShowSeconds(TrimEnd::kEnd, controls_.LabelEndTime);
 }
 
 void TFormMain::RenderSavings() {

@@ -13,6 +13,7 @@
 #include "ui/main_window_model.h"
 
 class QFileDialog;
+class QLabel;
 class QMimeData;
 class QProgressBar;
 
@@ -147,12 +148,18 @@ class TFormMain : public QMainWindow {
   // Shows the model: the two states, the information, the four entries, the
   // seconds labels and the savings display.
   void Render();
-  void RenderFileControlsState();
+  // Switches the controls between the no-file (false) and the file-open
+  // (true) state.
+  void SetFileControlsState(bool opened);
   void RenderCommands();
   void RenderInformation();
   void RenderEntries();
-  void RenderSeconds();
+  void SpinEditShowBeginTime();
+  void SpinEditShowEndTime();
+  void ShowSeconds(TrimEnd end, QLabel* label);
   void RenderSavings();
+  // Refreshes the model's savings and shows them.
+  void UpdateDiskSpaceSavingDisplay();
 
   // Leaves the file: the model's no-file state, shown.
   void EnterNoFileState();
