@@ -86,6 +86,8 @@ class TestSave : public QObject {
   void questionBoxIsAWarningWithYesDefault();
   void destinationThatCannotBeCreated();
   void quittingWaitsForTheSave();
+  void saveCommandsAreDisabledWhileWriting();
+  void changedSourceIsRefusedAndKeepsTheFileOpen();
   void aboutOpensTheAboutBox();
 };
 
@@ -328,6 +330,51 @@ void TestSave::quittingWaitsForTheSave() {
   QVERIFY(Read(path) == frames);  // the save ran to its end
   VerifyDone(*form);
   QTRY_VERIFY(!form->isVisible());
+}
+
+void TestSave::saveCommandsAreDisabledWhileWriting() {
+  TempDir dir;
+  const QString path =
+      WriteFile(dir, "busy.mp3", vestrak::testing::Join({vestrak::testing::Junk(9), Frames(600)}));
+  auto form = NewWindow();
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 0;
+  OpenThroughMenu(*form, path);
+  QVERIFY(form->Controls().MenuSave->isEnabled());
+  // Looked at while the save lets events through (every 256 frames).
+  bool looked = false;
+  QTimer::singleShot(0, form.get(), [&form, &looked] {
+    looked = true;
+    QVERIFY(form->SaveRunning());
+    const MainWindowControls& c = form->Controls();
+    for (const QAction* action : {c.MenuSave, c.MenuSaveAs, c.MenuClose, c.MenuOpen})
+      QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+  });
+  ClickMenu(*form, form->Controls().MenuSave);
+  QVERIFY(looked);
+  VerifyDone(*form);
+}
+
+void TestSave::changedSourceIsRefusedAndKeepsTheFileOpen() {
+  TempDir dir;
+  const QString path =
+      WriteFile(dir, "moved.mp3", vestrak::testing::Join({vestrak::testing::Junk(50), Frames(20)}));
+  auto form = NewWindow();
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 0;
+  OpenThroughMenu(*form, path);
+  // Another program touches the file after the open.
+  SetModifiedTime(path, 1200000000, 0);
+  const Bytes touched = Read(path);
+  ErrorBoxWatcher watcher;
+  ClickMenu(*form, form->Controls().MenuSave);
+  QTRY_COMPARE(watcher.boxes().size(), 1);
+  QCOMPARE(watcher.boxes().front().text,
+           QStringLiteral(
+               "The file has changed since it was opened - open it again before saving."));
+  // Refused before writing: the window is as it was.
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("moved.mp3"));
+  QVERIFY(form->Controls().MenuSave->isEnabled());
+  QVERIFY(form->Controls().MenuClose->isEnabled());
+  QVERIFY(Read(path) == touched);
 }
 
 void TestSave::aboutOpensTheAboutBox() {
