@@ -219,7 +219,7 @@ TEST(MainWindowModel, NameLineThroughOpensAndCloses) {
   EXPECT_EQ(model.NameShown(), "- no file opened -");
 }
 
-TEST(MainWindowModel, NoFileNoSelectionAndTheRulesRestNotShownYet) {
+TEST(MainWindowModel, WithoutAFileTheRulesRestAndTheSavingsWaitForARefresh) {
   MainWindowModel model(&KeepingTags);
   model.FramesChanged(TrimEnd::kBegin, 5);
   model.TimeChanged(TrimEnd::kEnd, 3);
