@@ -3,13 +3,13 @@
 #include <QMessageBox>
 #include <QStyle>
 
+#include "text/display_text.h"
 #include "ui/window_font.h"
 
 namespace vestrak::ui {
 
 QString ErrorBoxText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
-  return message;
+  return QString::fromStdString(ShownMessage(message.toStdString()));
 }
 
 QString ExceptionMessage(std::exception_ptr error) {

@@ -10,9 +10,8 @@ namespace vestrak::ui {
 // The caption of the error box and the program's title.
 inline constexpr const char* kApplicationTitle = "Vestrak";
 
-// The text the error box shows for a message: a full stop is appended when
-// the message is not empty and its last character sorts above "." (a letter
-// or a digit, say; not "!", ")" or a line break).
+// The text the error box shows for a message: ShownMessage's, the form both
+// front ends give their messages.
 QString ErrorBoxText(const QString& message);
 
 // The message a caught exception carries: what() of a std::exception, a

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   bool ok = Save(&form, dir, QStringLiteral("main-no-file"), zoom);
 
   RunHandler([&] { form.OpenFile(file); });
-  if (!form.MenuClose->isEnabled()) {
+  const MainWindowControls& controls = form.Controls();
+  if (!controls.MenuClose->isEnabled()) {
     QTextStream(stderr) << "cannot open " << file << "\n";
     return 1;
   }
@@ -75,10 +76,10 @@ int main(int argc, char** argv) {
 
   form.ButtonTrimSilenceClick();
   ok = Save(&form, dir, QStringLiteral("main-auto"), zoom) && ok;
-  form.PageControlTrim->setCurrentWidget(form.TabSheetFrame);
+  controls.PageControlTrim->setCurrentWidget(controls.TabSheetFrame);
   ok = Save(&form, dir, QStringLiteral("main-auto-frames"), zoom) && ok;
 
-  TFormAdvancedInfo* info = form.FormAdvancedInfo;
+  TFormAdvancedInfo* info = form.AdvancedInfo();
   info->show();
   const struct {
     QWidget* page;

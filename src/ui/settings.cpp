@@ -7,9 +7,8 @@ namespace vestrak::ui {
 
 namespace {
 
-QString Key() {
-  return QString::fromLatin1(kSettingsGroup) + QLatin1Char('/') +
-         QString::fromLatin1(kAskBeforeOverwritingKey);
+QString Key(const OptionRow& row) {
+  return QString::fromLatin1(kSettingsGroup) + QLatin1Char('/') + QString::fromLatin1(row.Key);
 }
 
 // A fresh settings object for each read or write, so that every access sees
@@ -19,21 +18,15 @@ QSettings OpenSettings() {
                    QString::fromLatin1(kSettingsGroup), QString::fromLatin1(kSettingsGroup));
 }
 
-}  // namespace
-
-QString SettingsFilePath() {
-  return OpenSettings().fileName();
-}
-
-std::uint8_t ReadAskBeforeOverwriting() {
+std::uint8_t ReadStored(const OptionRow& row) {
   QSettings settings = OpenSettings();
-  const QVariant value = settings.value(Key());
+  const QVariant value = settings.value(Key(row));
   if (settings.status() != QSettings::NoError) {
     throw SettingsError("Can't read the settings file " + settings.fileName().toStdString());
   }
-  if (!value.isValid()) return kAskBeforeOverwritingDefault;
+  if (!value.isValid()) return row.Default;
 
-  int number = kAskBeforeOverwritingDefault;
+  int number = row.Default;
   switch (value.typeId()) {
     case QMetaType::QString: {
       bool ok = false;
@@ -48,15 +41,30 @@ std::uint8_t ReadAskBeforeOverwriting() {
       number = static_cast<int>(value.toLongLong());
       break;
     default:
-      throw SettingsError("Invalid data type for " + Key().toStdString() + " in " +
+      throw SettingsError("Invalid data type for " + Key(row).toStdString() + " in " +
                           settings.fileName().toStdString());
   }
   return static_cast<std::uint8_t>(number & 0xFF);
 }
 
-void WriteAskBeforeOverwriting(bool on) {
+}  // namespace
+
+QString SettingsFilePath() {
+  return OpenSettings().fileName();
+}
+
+Options LoadOptions() {
+  Options options;
+  for (const OptionRow& row : kOptionRows)
+    options.*row.Field = row.Stored ? ReadStored(row) : row.Default;
+  return options;
+}
+
+void StoreOptions(const Options& options) {
   QSettings settings = OpenSettings();
-  settings.setValue(Key(), on ? 1 : 0);
+  for (const OptionRow& row : kOptionRows) {
+    if (row.Stored) settings.setValue(Key(row), options.*row.Field != 0 ? 1 : 0);
+  }
   settings.sync();
   if (settings.status() != QSettings::NoError) {
     throw SettingsError("Can't write the settings file " + settings.fileName().toStdString());

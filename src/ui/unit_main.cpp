@@ -8,33 +8,22 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <thread>
 
-#include "core/base/error.h"
 #include "core/document/document.h"
-#include "core/edit/silence.h"
-#include "core/mpeg/mpeg_header.h"
-#include "core/scan/analyse_file.h"
 #include "text/display_text.h"
 #include "ui/application.h"
 #include "ui/spin_edit.h"
@@ -43,74 +32,17 @@
 #include "ui/unit_advanced_info.h"
 #include "ui/unit_options.h"
 #include "ui/wait_cursor.h"
-#include "ui/window_font.h"
-
-// The icon lives in a static library: its resources are registered by hand,
-// from outside any namespace.
-static void InitMainWindowResources() {
-  Q_INIT_RESOURCE(main_window);
-}
 
 namespace vestrak::ui {
 
 namespace {
 
-constexpr const char* kNoFileOpened = "- no file opened -";
-constexpr const char* kDone = "- done -";
-
-// A caption drawn right-aligned inside `width` pixels from `left`. It keeps
-// its right edge and grows to the left when the face sets it wider.
-QLabel* NewRightLabel(QWidget* parent, const char* caption, int left, int top, int width,
-                      int height) {
-  auto* label = new QLabel(QString::fromUtf8(caption), parent);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  const QSize hint = label->sizeHint();
-  const int w = qMax(width, hint.width());
-  label->setGeometry(left + width - w, top, w, qMax(height, hint.height()));
-  return label;
-}
-
-QLabel* NewLeftLabel(QWidget* parent, int left, int top, int width, int height) {
-  auto* label = new QLabel(parent);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setGeometry(left, top, width, height);
-  return label;
-}
-
-// The information fields only display: read-only, no tab stop, on the
-// window's own background.
-QLineEdit* NewInfoEdit(QWidget* parent, int left, int top, int width) {
-  auto* edit = new QLineEdit(parent);
-  edit->setReadOnly(true);
-  edit->setFocusPolicy(Qt::NoFocus);
-  // The narrow fields hold "yes" or "3:25" in 24 and 33 pixels: the frame
-  // takes two of them on either side, the text the rest.
-  edit->setTextMargins(-1, 0, -1, 0);
-  QPalette palette = edit->palette();
-  palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-  edit->setPalette(palette);
-  edit->setGeometry(left, top, width, 18);
-  return edit;
-}
-
-QGroupBox* NewGroupBox(QWidget* parent, const char* caption, int left, int top, int width,
-                       int height) {
-  auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
-  box->setGeometry(left, top, width, height);
-  return box;
-}
-
-// The two small labels under the trim entries are set in a smaller serif: a
-// pixel above the 8 they were drawn for, since the scalable faces blur at 8.
-QFont SmallLabelFont() {
-  QFont font(QStringLiteral("DejaVu Serif"));
-  font.setStyleHint(QFont::Serif);
-  font.setPixelSize(9);
-  return font;
-}
-
 QString FromStd(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
 }
 
 // Fractions are shown with the locale's decimal separator; counts never get
@@ -119,9 +51,27 @@ QString WithDecimalSeparator(QString text) {
   return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-// A frame entry's number, or -1 when its text is none.
-int Reading(const TSpinEdit* entry) {
-  return TextToInteger(entry->text()).value_or(-1);
+// A frame entry's number, or none when its text is none (a negative number
+// counts as none too).
+std::optional<std::int64_t> Reading(const TSpinEdit* entry) {
+  const std::optional<int> number = TextToInteger(entry->text());
+  if (!number || *number < 0) return std::nullopt;
+  return *number;
+}
+
+void SetTextIfOther(QLineEdit* edit, const QString& text) {
+  if (edit->text() == text) return;
+  edit->setText(text);
+  edit->setCursorPosition(0);
+}
+
+// The proposed name of a new file: the extension (the last "." of the name)
+// becomes " - trimmed.mp3"; a name without one gets it appended.
+QString TrimmedName(const QString& name) {
+  const int slash = name.lastIndexOf(QLatin1Char('/'));
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString stem = dot > slash ? name.left(dot) : name;
+  return stem + QStringLiteral(" - trimmed.mp3");
 }
 
 }  // namespace
@@ -158,18 +108,12 @@ class TFormMain::OpenRunningScope {
  public:
   explicit OpenRunningScope(TFormMain* form) : form_(form) {
     form_->open_running_ = true;
-    for (QAction* action : {form_->MenuOpen, form_->MenuOptions, form_->MenuAbout})
-      action->setEnabled(false);
+    form_->RenderCommands();
   }
   ~OpenRunningScope() {
     form_->open_running_ = false;
-    form_->MenuOpen->setEnabled(!form_->file_open_);
-    form_->MenuOptions->setEnabled(true);
-    form_->MenuAbout->setEnabled(true);
-    if (form_->close_pending_) {
-      form_->close_pending_ = false;
-      QTimer::singleShot(0, form_, &QWidget::close);
-    }
+    form_->RenderCommands();
+    form_->CloseIfPending();
   }
   OpenRunningScope(const OpenRunningScope&) = delete;
   OpenRunningScope& operator=(const OpenRunningScope&) = delete;
@@ -178,161 +122,19 @@ class TFormMain::OpenRunningScope {
   TFormMain* form_;
 };
 
-TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
-  InitMainWindowResources();
-  setObjectName(QStringLiteral("FormMain"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  setFont(WindowFont());
-  QIcon icon;
-  for (const char* file :
-       {":/vestrak/vestrak-16.png", ":/vestrak/vestrak-32.png", ":/vestrak/vestrak.png"})
-    icon.addFile(QString::fromLatin1(file));
-  setWindowIcon(icon);
-  move(121, 85);
-  setAcceptDrops(true);
-
-  RunFileDialog = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
-  AskYesNo = [this](const QString& caption, const QString& text) {
+TFormMain::TFormMain(QWidget* parent)
+    : QMainWindow(parent),
+      controls_(BuildMainWindowControls(*this)),
+      model_([this] { return CurrentSaveOptions(); }),
+      progress_(controls_.ProgressBar) {
+  run_file_dialog_ = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+  ask_yes_no_ = [this](const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
   };
-
-  // ---- menu bar: seven commands, no drop-down menus ----
-  QMenuBar* bar = menuBar();
-  bar->setNativeMenuBar(false);
-  const auto add_command = [this, bar](const char* caption, void (TFormMain::*handler)()) {
-    QAction* action = bar->addAction(QString::fromUtf8(caption));
-    connect(action, &QAction::triggered, this,
-            [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    return action;
-  };
-  MenuOpen = add_command("&Open", &TFormMain::MenuOpenClick);
-  MenuSave = add_command("&Save!", &TFormMain::MenuSaveClick);
-  MenuSaveAs = add_command("Save &As", &TFormMain::MenuSaveAsClick);
-  MenuClose = add_command("&Close", &TFormMain::MenuCloseClick);
-  MenuOptions = add_command("O&ptions", &TFormMain::MenuOptionsClick);
-  MenuAbout = add_command("A&bout", &TFormMain::MenuAboutClick);
-  MenuExit = add_command("E&xit!", &TFormMain::MenuExitClick);
-
-  // ---- client area ----
-  auto* client = new QWidget(this);
-  client->setObjectName(QStringLiteral("ClientArea"));
-  client->setFixedSize(kClientWidth, kClientHeight);
-  setCentralWidget(client);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-  ProgressBar = new QProgressBar(client);
-  ProgressBar->setGeometry(8, 0, 273, 9);
-  ProgressBar->setTextVisible(false);
-  ProgressBar->setRange(0, 31);
-  ProgressBar->setValue(0);
-  Progress.SetBar(ProgressBar);
-
-  GroupBoxInfo = NewGroupBox(client, "Information:", 8, 24, 305, 89);
-  LabelFile = NewRightLabel(GroupBoxInfo, "File:", 27, 19, 19, 13);
-  LabelType = NewRightLabel(GroupBoxInfo, "Type:", 19, 43, 27, 13);
-  LabelLength = NewRightLabel(GroupBoxInfo, "Length:", 10, 67, 36, 13);
-  LabelID3 = NewRightLabel(GroupBoxInfo, "ID3:", 90, 67, 20, 13);
-  LabelCRC = NewRightLabel(GroupBoxInfo, "CRC:", 141, 67, 25, 13);
-  EditName = NewInfoEdit(GroupBoxInfo, 48, 16, 249);
-  EditProperties = NewInfoEdit(GroupBoxInfo, 48, 40, 249);
-  EditLength = NewInfoEdit(GroupBoxInfo, 48, 64, 33);
-  EditID3 = NewInfoEdit(GroupBoxInfo, 112, 64, 24);
-  EditCRC = NewInfoEdit(GroupBoxInfo, 168, 64, 24);
-  ButtonAdvancedInfo = new QPushButton(QStringLiteral("Ad&vanced info..."), GroupBoxInfo);
-  ButtonAdvancedInfo->setGeometry(208, 63, 89, 21);
-  connect(ButtonAdvancedInfo, &QPushButton::clicked, this,
-          [this] { RunHandler([this] { ButtonAdvancedInfoClick(); }); });
-
-  GroupBoxTrim = NewGroupBox(client, "How much do you want to trim?", 8, 128, 305, 105);
-  LabelBegin = NewRightLabel(GroupBoxTrim, "from the beginning:", 7, 50, 90, 13);
-  LabelEnd = NewRightLabel(GroupBoxTrim, "from the end:", 35, 74, 62, 13);
-  LabelBegin->setEnabled(false);
-  LabelEnd->setEnabled(false);
-
-  PageControlTrim = new QTabWidget(GroupBoxTrim);
-  PageControlTrim->setGeometry(104, 18, 88, 81);
-  PageControlTrim->setUsesScrollButtons(false);
-  PageControlTrim->setFocusPolicy(Qt::NoFocus);
-  PageControlTrim->tabBar()->setFocusPolicy(Qt::NoFocus);
-  TabSheetTime = new QWidget;
-  TabSheetTime->setObjectName(QStringLiteral("TabSheetTime"));
-  PageControlTrim->addTab(TabSheetTime, QStringLiteral("time"));
-  TabSheetFrame = new QWidget;
-  TabSheetFrame->setObjectName(QStringLiteral("TabSheetFrame"));
-  PageControlTrim->addTab(TabSheetFrame, QStringLiteral("frame"));
-
-  TimeSpinBeginS = new TTimeSpin(TabSheetTime);
-  TimeSpinBeginS->move(8, 4);
-  TimeSpinEndS = new TTimeSpin(TabSheetTime);
-  TimeSpinEndS->move(8, 28);
-
-  const auto new_frame_entry = [this](int top) {
-    auto* entry = new TSpinEdit(TabSheetFrame);
-    entry->setGeometry(8, top, 57, 22);
-    entry->setMaxLength(6);
-    entry->SetMinValue(0);
-    entry->SetMaxValue(0);
-    entry->SetValue(0);
-    entry->setEnabled(false);
-    return entry;
-  };
-  SpinEditBeginF = new_frame_entry(4);
-  SpinEditEndF = new_frame_entry(28);
-
-  LabelBeginTime = NewLeftLabel(GroupBoxTrim, 200, 50, 76, 13);
-  LabelEndTime = NewLeftLabel(GroupBoxTrim, 200, 74, 68, 13);
-  LabelBeginTime->setEnabled(false);
-  LabelEndTime->setEnabled(false);
-
-  ButtonTrimSilence = new QPushButton(QStringLiteral("A&uto"), GroupBoxTrim);
-  ButtonTrimSilence->setGeometry(248, 18, 49, 21);
-  ButtonTrimSilence->setToolTip(QStringLiteral("Auto-detects the digital silence"));
-  connect(ButtonTrimSilence, &QPushButton::clicked, this,
-          [this] { RunHandler([this] { ButtonTrimSilenceClick(); }); });
-
-  // Right-aligned at x 99 and x 301. They stay as wide as the space to
-  // their left allows, so that a longer text is never cut.
-  LabelTimeRemain = new QLabel(QStringLiteral("00:00"), GroupBoxTrim);
-  LabelSpaceSaved = new QLabel(QStringLiteral("0.0KB"), GroupBoxTrim);
-  for (QLabel* label : {LabelTimeRemain, LabelSpaceSaved}) {
-    label->setFont(SmallLabelFont());
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setEnabled(false);
-  }
-  const int small_height = qMax(10, LabelTimeRemain->sizeHint().height());
-  LabelTimeRemain->setGeometry(8, 92, 99 - 8, small_height);
-  LabelSpaceSaved->setGeometry(194, 92, 301 - 194, small_height);
-  LabelTimeRemain->setToolTip(QStringLiteral("Duration of the track"));
-  LabelSpaceSaved->setToolTip(
-      QStringLiteral("Space that you are going to recover by saving the file"));
-
-  connect(TimeSpinBeginS, &TTimeSpin::OnChange, this,
-          [this] { RunHandler([this] { SpinEditBeginSChange(); }); });
-  connect(TimeSpinEndS, &TTimeSpin::OnChange, this,
-          [this] { RunHandler([this] { SpinEditEndSChange(); }); });
-  connect(SpinEditBeginF, &TSpinEdit::OnChange, this,
-          [this] { RunHandler([this] { SpinEditBeginFChange(); }); });
-  connect(SpinEditEndF, &TSpinEdit::OnChange, this,
-          [this] { RunHandler([this] { SpinEditEndFChange(); }); });
-
-  // ---- dialogs ----
-  OpenDialog = new QFileDialog(this, QStringLiteral("Open an MP3 file"));
-  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog->setFileMode(QFileDialog::ExistingFile);
-  OpenDialog->setNameFilters(
-      {QStringLiteral("MP3 files (*.mp3)"), QStringLiteral("MP2 files (*.mp2)"),
-       QStringLiteral("MPEG files (*.mpg *.mpeg)"), QStringLiteral("Any file (*)")});
-  OpenDialog->selectNameFilter(QStringLiteral("MP3 files (*.mp3)"));
-
-  SaveDialog = new QFileDialog(this);
-  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog->setFileMode(QFileDialog::AnyFile);
-  SaveDialog->setNameFilters({QStringLiteral("MP3 files (*.mp3)")});
+  ConnectControls();
 
   // Key preview: Esc is seen before any control of the window gets it.
   qApp->installEventFilter(this);
@@ -341,12 +143,46 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
 
   // The other two long-lived windows, in this order: the advanced
   // information, then the options, whose creation loads the settings.
-  FormAdvancedInfo = new TFormAdvancedInfo(this);
-  FormOptions = new TFormOptions(this);
+  advanced_info_ = new TFormAdvancedInfo(this);
+  options_ = new TFormOptions(this);
 }
 
 TFormMain::~TFormMain() {
   qApp->removeEventFilter(this);
+}
+
+void TFormMain::ConnectControls() {
+  const MainWindowControls& c = controls_;
+  // Every handler runs inside RunHandler: an error it throws ends in the
+  // error box.
+  const auto forward = [this](auto* sender, auto signal, void (TFormMain::*handler)()) {
+    connect(sender, signal, this,
+            [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+  };
+  forward(c.MenuOpen, &QAction::triggered, &TFormMain::MenuOpenClick);
+  forward(c.MenuSave, &QAction::triggered, &TFormMain::MenuSaveClick);
+  forward(c.MenuSaveAs, &QAction::triggered, &TFormMain::MenuSaveAsClick);
+  forward(c.MenuClose, &QAction::triggered, &TFormMain::MenuCloseClick);
+  forward(c.MenuOptions, &QAction::triggered, &TFormMain::MenuOptionsClick);
+  forward(c.MenuAbout, &QAction::triggered, &TFormMain::MenuAboutClick);
+  forward(c.MenuExit, &QAction::triggered, &TFormMain::MenuExitClick);
+  forward(c.ButtonAdvancedInfo, &QPushButton::clicked, &TFormMain::ButtonAdvancedInfoClick);
+  forward(c.ButtonTrimSilence, &QPushButton::clicked, &TFormMain::ButtonTrimSilenceClick);
+  forward(c.TimeSpinBeginS, &TTimeSpin::OnChange, &TFormMain::SpinEditBeginSChange);
+  forward(c.TimeSpinEndS, &TTimeSpin::OnChange, &TFormMain::SpinEditEndSChange);
+  forward(c.SpinEditBeginF, &TSpinEdit::OnChange, &TFormMain::SpinEditBeginFChange);
+  forward(c.SpinEditEndF, &TSpinEdit::OnChange, &TFormMain::SpinEditEndFChange);
+}
+
+SaveOptions TFormMain::CurrentSaveOptions() const {
+  SaveOptions options;
+  // Before the options dialog exists (while the window is built) nothing
+  // asks; the defaults stand in.
+  if (!options_) return options;
+  options.KeepTags = options_->Options.KeepId3Tag != 0;
+  options.FixMissingCrc = options_->Options.FixMissingCrc != 0;
+  options.PreserveDate = options_->Options.PreserveDates != 0;
+  return options;
 }
 
 void TFormMain::FormCreate() {
@@ -355,12 +191,12 @@ void TFormMain::FormCreate() {
 }
 
 void TFormMain::FormActivate() {
-  SetFileControlsState(false);
+  EnterNoFileState();
 }
 
 bool TFormMain::FormKeyPress(int key) {
   if (key != Qt::Key_Escape) return false;
-  if (MenuClose->isEnabled()) {
+  if (controls_.MenuClose->isEnabled()) {
     MenuCloseClick();
   } else {
     close();
@@ -369,7 +205,7 @@ bool TFormMain::FormKeyPress(int key) {
 }
 
 void TFormMain::MenuOpenClick() {
-  if (open_running_ || file_open_) return;
+  if (open_running_ || model_.HasFile()) return;
   bool chosen = false;
   {
     // The hourglass stays over the window while the dialog is open; the
@@ -379,174 +215,145 @@ void TFormMain::MenuOpenClick() {
       QWidget* w;
       ~RestoreCursor() { w->unsetCursor(); }
     } restore{this};
-    chosen = RunFileDialog(*OpenDialog);
+    chosen = run_file_dialog_(*controls_.OpenDialog);
   }
   if (!chosen) return;
-  const QStringList files = OpenDialog->selectedFiles();
+  const QStringList files = controls_.OpenDialog->selectedFiles();
   if (files.isEmpty()) return;
   OpenFile(files.front());
 }
 
 void TFormMain::OpenFile(const QString& file_name) {
-  if (open_running_ || file_open_) return;
+  if (open_running_ || model_.HasFile()) return;
   WaitCursorGuard wait;
   OpenRunningScope running(this);
   Open(file_name);
-  if (FormOptions->Options.AutoMode != 0) ButtonTrimSilenceClick();
+  if (options_->Options.AutoMode != 0) ButtonTrimSilenceClick();
 }
 
 void TFormMain::Open(const QString& file_name) {
   opened_file_name_ = file_name;
-  EditName->setText(QFileInfo(file_name).fileName());
-  EditName->setCursorPosition(0);
+  model_.OpenStarting(QFileInfo(file_name).fileName().toStdString());
+  RenderInformation();
 
-  // Analysed aside and taken over whole, so that a failed open leaves
-  // nothing half-written behind.
-  document_.reset();
-  Document document =
-      Document::Open(QFile::encodeName(file_name).toStdString(), FrameLimit::kWindow, Progress);
-  document_ = std::move(document);
-  Report = document_->Report();
-
-  const StreamParameters& stream = Report.Stream;
-  const auto frames = static_cast<std::uint32_t>(FrameCount());
-  EditProperties->setText(FromStd(StreamTypeText(Report)));
-  EditProperties->setCursorPosition(0);
-  EditID3->setText(QString::fromLatin1(FlagText(Report.Id3Present)));
-  EditCRC->setText(QString::fromLatin1(CrcStateText(CrcStateOf(Report))));
-  EditLength->setText(FromStd(DurationText(stream, frames)));
-  FormAdvancedInfo->FillAdvancedInfo(Report);
-
-  SetFileControlsState(true);
-  UpdateDiskSpaceSavingDisplay();
+  // A failed open throws before the model takes anything over.
+  model_.Opened(Document::Open(LocalPath(file_name), FrameLimit::kWindow, progress_));
+  advanced_info_->FillAdvancedInfo(model_.Report());
+  Render();
 }
 
 namespace {
 
-// Drives the window during a save: the writing starts with a reset, which
-// disables the three file commands; the progress bar follows the frames
-// written; events are let through. The in-place pass that only reads waits a
-// millisecond between batches, so the rest of the desktop gets a moment.
-class WindowSaveProgress final : public Progress {
+// A save's progress on the window's bar. The document resets it when the
+// writing starts, after its checks: from then on the window ends in the
+// no-file state, whatever happens. The in-place pass that only reads waits
+// a millisecond between batches, so that the rest of the desktop gets a
+// moment.
+class SaveProgress final : public Progress {
  public:
-  explicit WindowSaveProgress(TFormMain& form) : form_(form) {}
-  void Reset(std::uint32_t maximum) override {
-    started_ = true;
-    form_.MenuSave->setEnabled(false);
-    form_.MenuSaveAs->setEnabled(false);
-    form_.MenuClose->setEnabled(false);
-    form_.ProgressBar->setRange(0, static_cast<int>(std::min<std::uint32_t>(maximum, INT_MAX)));
-    form_.ProgressBar->setValue(0);
+  SaveProgress(Progress& bar, std::function<void()> writing_starts)
+      : bar_(bar), writing_starts_(std::move(writing_starts)) {}
+  void Reset(std::uint32_t total) override {
+    if (!started_) {
+      started_ = true;
+      writing_starts_();
+    }
+    bar_.Reset(total);
   }
-  void Update(std::uint32_t position) override {
-    form_.ProgressBar->setValue(static_cast<int>(std::min<std::uint32_t>(position, INT_MAX)));
-  }
-  void LetEventsThrough() override { TApplication::ProcessMessages(); }
+  void Update(std::uint32_t position) override { bar_.Update(position); }
+  void LetEventsThrough() override { bar_.LetEventsThrough(); }
   void PauseBetweenReads() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
   bool Started() const { return started_; }
 
  private:
-  TFormMain& form_;
+  Progress& bar_;
+  std::function<void()> writing_starts_;
   bool started_ = false;
 };
-
-// The proposed name of a new file: the extension (the last "." of the name)
-// becomes " - trimmed.mp3"; a name without one gets it appended.
-QString TrimmedName(const QString& name) {
-  const int slash = name.lastIndexOf(QLatin1Char('/'));
-  const int dot = name.lastIndexOf(QLatin1Char('.'));
-  const QString stem = dot > slash ? name.left(dot) : name;
-  return stem + QStringLiteral(" - trimmed.mp3");
-}
-
-std::string LocalPath(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
 
 }  // namespace
 
 void TFormMain::MenuSaveClick() {
-  const QString source = OpenedFileName();
-  if (FormOptions->Options.AskBeforeOverwriting != 0) {
+  if (options_->Options.AskBeforeOverwriting != 0) {
+    const QString& source = OpenedFileName();
     const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
     const QString question =
         QStringLiteral("'") + name +
         QStringLiteral(
             "' is going to be updated.\nDo you want to continue?\n\nNote: to disable this warning "
             "in the future, uncheck the option 'Ask before overwriting a file'.");
-    if (!AskYesNo(QStringLiteral("Warning"), question)) return;
+    if (!ask_yes_no_(QStringLiteral("Warning"), question)) return;
   }
   WaitCursorGuard wait;
-  Save(source, false);
+  Save(false);
 }
 
 void TFormMain::MenuSaveAsClick() {
-  const QString source = OpenedFileName();
-  SaveDialog->setOption(QFileDialog::DontConfirmOverwrite,
-                        FormOptions->Options.AskBeforeOverwriting == 0);
+  const QString& source = OpenedFileName();
+  QFileDialog* dialog = controls_.SaveDialog;
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, options_->Options.AskBeforeOverwriting == 0);
   // The dialog opens where the source lies, as it would after the open.
-  SaveDialog->setDirectory(QFileInfo(source).absolutePath());
-  SaveDialog->selectFile(TrimmedName(EditName->text()));
-  if (!RunFileDialog(*SaveDialog)) return;
-  const QStringList chosen = SaveDialog->selectedFiles();
+  dialog->setDirectory(QFileInfo(source).absolutePath());
+  dialog->selectFile(TrimmedName(controls_.EditName->text()));
+  if (!run_file_dialog_(*dialog)) return;
+  const QStringList chosen = dialog->selectedFiles();
   if (chosen.isEmpty()) return;
-  // The same name, or the same file by another path (a link, "./"): writing
-  // it would destroy the source while it is being read.
-  if (chosen.front() == source) throw trimException(kCantSaveToSourceMessage);
-  RefuseSourceAsDestination(LocalPath(source), LocalPath(chosen.front()));
+  RefuseSourceAsDestination(model_.File().Path(), LocalPath(chosen.front()));
   WaitCursorGuard wait;
-  Save(source, true);
+  Save(true);
 }
 
-void TFormMain::Save(const QString& source, bool to_new_file) {
-  (void)source;  // the document knows its file
-  const int begin = SpinEditBeginFValue();
-  const int end = SpinEditEndFValue();
-  if (begin < 0 || end < 0 || !document_) return;  // a reading that is no number: nothing to do
-  const SavePlan plan = document_->Plan({begin, end}, CurrentSaveOptions());
-  std::string destination;
-  if (to_new_file) {
-    const QStringList chosen = SaveDialog->selectedFiles();
-    destination = chosen.isEmpty() ? std::string() : LocalPath(chosen.front());
-  }
+void TFormMain::Save(bool to_new_file) {
+  const std::optional<SavePlan> plan = model_.PlanSave();
+  if (!plan) return;  // a frame entry holds no number: nothing to write
 
   // Closing the window waits for the save, as it waits for an open.
   save_running_ = true;
-  WindowSaveProgress progress(*this);
   struct Finish {
     TFormMain* form;
-    const WindowSaveProgress& progress;
-    bool unchanged = false;
     ~Finish() {
-      // Once the writing started, the window ends without a file.
-      if (progress.Started() || unchanged) form->SetFileControlsState(false);
       form->save_running_ = false;
-      if (form->close_pending_) {
-        form->close_pending_ = false;
-        QTimer::singleShot(0, form, &QWidget::close);
-      }
+      form->writing_ = false;
+      form->CloseIfPending();
     }
-  } finish{this, progress};
-  const SaveOutcome outcome = to_new_file ? document_->SaveAs(plan, destination, progress)
-                                          : document_->SaveInPlace(plan, progress);
-  finish.unchanged = outcome == SaveOutcome::kUnchanged;
+  } finish{this};
+  SaveProgress progress(progress_, [this] {
+    writing_ = true;
+    RenderCommands();
+  });
+  // The model lets go of its document when the window leaves the file.
+  const Document document = model_.File();
+  SaveOutcome outcome = SaveOutcome::kUnchanged;
+  try {
+    if (to_new_file) {
+      const QStringList chosen = controls_.SaveDialog->selectedFiles();
+      outcome = document.SaveAs(*plan, chosen.isEmpty() ? std::string() : LocalPath(chosen.front()),
+                                progress);
+    } else {
+      outcome = document.SaveInPlace(*plan, progress);
+    }
+  } catch (...) {
+    if (progress.Started()) EnterNoFileState();
+    throw;
+  }
+  // In place with nothing to change, the file is left alone, and the window
+  // is done with it all the same.
+  if (progress.Started() || outcome == SaveOutcome::kUnchanged) EnterNoFileState();
 }
 
-SaveOptions TFormMain::CurrentSaveOptions() const {
-  SaveOptions options;
-  options.KeepTags = FormOptions->Options.KeepId3Tag != 0;
-  options.FixMissingCrc = FormOptions->Options.FixMissingCrc != 0;
-  options.PreserveDate = FormOptions->Options.PreserveDates != 0;
-  return options;
+void TFormMain::CloseIfPending() {
+  if (!close_pending_) return;
+  close_pending_ = false;
+  QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TFormMain::MenuCloseClick() {
-  SetFileControlsState(false);
-  EditName->clear();
+  model_.Close();
+  Render();
 }
 
 void TFormMain::MenuOptionsClick() {
-  FormOptions->exec();
+  options_->exec();
   UpdateDiskSpaceSavingDisplay();
 }
 
@@ -559,189 +366,179 @@ void TFormMain::MenuExitClick() {
 }
 
 void TFormMain::ButtonAdvancedInfoClick() {
-  FormAdvancedInfo->PageControlInfo->setCurrentWidget(FormAdvancedInfo->TabSheetFrames);
-  FormAdvancedInfo->exec();
+  advanced_info_->PageControlInfo->setCurrentWidget(advanced_info_->TabSheetFrames);
+  advanced_info_->exec();
 }
 
 void TFormMain::ButtonTrimSilenceClick() {
-  if (!document_) return;
-  const SilenceProposal proposal = document_->ProposeSilence();
-  SpinEditBeginF->SetValue(proposal.Begin);
-  SpinEditEndF->SetValue(proposal.End);
+  model_.ProposeSilence();
+  Render();
+}
+
+void TFormMain::EnterNoFileState() {
+  model_.EnterNoFileState();
+  Render();
 }
 
 // ---- the trim entries ---------------------------------------------------------
 
 int TFormMain::SpinEditBeginFValue() const {
-  return Reading(SpinEditBeginF);
+  return static_cast<int>(Reading(controls_.SpinEditBeginF).value_or(-1));
 }
 
 int TFormMain::SpinEditEndFValue() const {
-  return Reading(SpinEditEndF);
-}
-
-void TFormMain::ShowSeconds(const TSpinEdit* entry, QLabel* label) {
-  const int frames = Reading(entry);
-  if (frames >= 0 && Report.Stream.SampleRate != 0) {
-    label->setText(QLatin1Char('(') +
-                   WithDecimalSeparator(
-                       FromStd(SecondsText(Report.Stream, static_cast<std::uint32_t>(frames)))) +
-                   QLatin1Char(')'));
-  } else {
-    label->clear();
-  }
-}
-
-void TFormMain::SpinEditShowBeginTime() {
-  ShowSeconds(SpinEditBeginF, LabelBeginTime);
-}
-
-void TFormMain::SpinEditShowEndTime() {
-  ShowSeconds(SpinEditEndF, LabelEndTime);
+  return static_cast<int>(Reading(controls_.SpinEditEndF).value_or(-1));
 }
 
 void TFormMain::SpinEditBeginSChange() {
-  TimeChanged(TimeSpinBeginS, SpinEditBeginF, LabelBeginTime, TimeSpinEndS, SpinEditEndF);
+  if (rendering_ != 0) return;
+  model_.TimeChanged(TrimEnd::kBegin, controls_.TimeSpinBeginS->GetSeconds());
+  Render();
 }
 
 void TFormMain::SpinEditEndSChange() {
-  TimeChanged(TimeSpinEndS, SpinEditEndF, LabelEndTime, TimeSpinBeginS, SpinEditBeginF);
+  if (rendering_ != 0) return;
+  model_.TimeChanged(TrimEnd::kEnd, controls_.TimeSpinEndS->GetSeconds());
+  Render();
 }
 
 void TFormMain::SpinEditBeginFChange() {
-  FramesChanged(SpinEditBeginF, TimeSpinBeginS, LabelBeginTime, SpinEditEndF);
+  if (rendering_ != 0) return;
+  model_.FramesChanged(TrimEnd::kBegin, Reading(controls_.SpinEditBeginF));
+  Render();
 }
 
 void TFormMain::SpinEditEndFChange() {
-  FramesChanged(SpinEditEndF, TimeSpinEndS, LabelEndTime, SpinEditBeginF);
+  if (rendering_ != 0) return;
+  model_.FramesChanged(TrimEnd::kEnd, Reading(controls_.SpinEditEndF));
+  Render();
 }
 
-// A time entry changed: its frame entry follows, rounded up to whole frames.
-// When the two times together exceed the stream, the other end gives way.
-void TFormMain::TimeChanged(TTimeSpin* time, TSpinEdit* entry, QLabel* seconds,
-                            TTimeSpin* other_time, TSpinEdit* other) {
-  if (SyncGuard != 0 || Report.Stream.SampleRate == 0) return;
-  ++SyncGuard;
-  entry->SetValue(static_cast<int>(
-      SecondsToFrames(Report.Stream, static_cast<std::uint32_t>(time->GetSeconds()))));
-  ShowSeconds(entry, seconds);
-  --SyncGuard;
+// ---- showing the model ----------------------------------------------------------
 
-  if (time->GetSeconds() + other_time->GetSeconds() > Report.DurationSeconds) {
-    other_time->SetSeconds(Report.DurationSeconds - time->GetSeconds());
-    return;
-  }
-  // Both times fit the stream, but each was rounded up to whole frames: 1 s
-  // + 1 s of a 77-frame stream asks for 39 + 39 frames. The other end gives
-  // way here too; its frame rule moves its time and refreshes the display.
-  const int v = Reading(entry);
-  const int e = Reading(other);
-  if (v >= 0 && e >= 0 && std::int64_t{v} + e > FrameCount()) {
-    other->SetValue(FrameCount() - v);
-    return;
-  }
-  UpdateDiskSpaceSavingDisplay();
-}
-
-// A frame entry changed: its time entry and seconds label follow. When the
-// two frame counts together exceed the stream, the other end gives way; a
-// count above the stream on its own is replaced by the stream's length.
-void TFormMain::FramesChanged(TSpinEdit* entry, TTimeSpin* time, QLabel* seconds,
-                              TSpinEdit* other) {
-  if (SyncGuard != 0) return;
-  ++SyncGuard;
-  const int v = Reading(entry);
-  if (v >= 0 && Report.Stream.SampleRate != 0) {
-    time->SetSeconds(
-        static_cast<int>(FramesToSeconds(Report.Stream, static_cast<std::uint32_t>(v))));
-  }
-  ShowSeconds(entry, seconds);
-  --SyncGuard;
-  if (v < 0) return;
-
-  const int e = Reading(other);
-  if (e >= 0 && std::int64_t{v} + e > FrameCount()) {
-    const QString before = other->text();
-    other->SetValue(FrameCount() - v);
-    // The other end already showed "0": nothing ran, and this entry would
-    // keep a count the stream does not have until it loses the focus.
-    if (other->text() == before && v > FrameCount()) entry->SetValue(FrameCount());
-    return;
-  }
-  if (v > FrameCount()) {
-    entry->SetValue(FrameCount());
-    return;
-  }
-  UpdateDiskSpaceSavingDisplay();
+void TFormMain::Render() {
+  ++rendering_;
+  SetFileControlsState(model_.HasFile());
+  RenderCommands();
+  RenderInformation();
+  RenderEntries();
+  SpinEditShowBeginTime();
+  SpinEditShowEndTime();
+  RenderSavings();
+  --rendering_;
 }
 
 void TFormMain::UpdateDiskSpaceSavingDisplay() {
-  const int b = SpinEditBeginFValue();
-  const int e = SpinEditEndFValue();
-  if (b < 0 || e < 0 || Report.Stream.SampleRate == 0 || !document_) {
-    LabelSpaceSaved->setText(QStringLiteral("(0KB)"));
-    LabelTimeRemain->setText(QStringLiteral("(00:00)"));
-    return;
-  }
-  const SavePlan plan = document_->Plan({b, e}, CurrentSaveOptions());
-  const std::int64_t kept = plan.KeptFrames;
-  ExpectedOutputSize = plan.OutputSize;
-  LabelTimeRemain->setText(QLatin1Char('(') +
-                           FromStd(DurationText(Report.Stream, static_cast<std::uint32_t>(kept))) +
-                           QLatin1Char(')'));
-  const double saved =
-      (static_cast<double>(Report.FileSize) - static_cast<double>(ExpectedOutputSize)) / 1024.0;
-  LabelSpaceSaved->setText(WithDecimalSeparator(QString::asprintf("(%.1fKB)", saved)));
+  model_.RefreshSavings();
+  RenderSavings();
 }
 
+// Switches the controls between the two states; only on a change, since
+// enabling a time entry resets it.
 void TFormMain::SetFileControlsState(bool opened) {
-  LabelBegin->setEnabled(opened);
-  LabelEnd->setEnabled(opened);
-  LabelSpaceSaved->setEnabled(opened);
-  LabelTimeRemain->setEnabled(opened);
-  // Enabling a time entry shows 0 and raises its change: the time rule runs
-  // with the guard down and writes "0" into the frame entry.
-  TimeSpinBeginS->SetEnabled(opened);
-  SpinEditBeginF->setEnabled(opened);
-  TimeSpinEndS->SetEnabled(opened);
-  SpinEditEndF->setEnabled(opened);
-  LabelBeginTime->setEnabled(opened);
-  LabelEndTime->setEnabled(opened);
-  ButtonTrimSilence->setEnabled(opened);
-
-  MenuOpen->setEnabled(!opened);
-  MenuSave->setEnabled(opened);
-  MenuSaveAs->setEnabled(opened);
-  MenuClose->setEnabled(opened);
-
+  if (controls_open_ == opened) return;
+  controls_open_ = opened;
+  const MainWindowControls& c = controls_;
   for (QWidget* control : std::initializer_list<QWidget*>{
-           EditName, EditProperties, EditLength, EditID3, EditCRC, ButtonAdvancedInfo, LabelFile,
-           LabelType, LabelLength, LabelID3, LabelCRC})
+           c.LabelBegin,        c.LabelEnd,     c.LabelSpaceSaved,    c.LabelTimeRemain,
+           c.SpinEditBeginF,    c.SpinEditEndF, c.LabelBeginTime,     c.LabelEndTime,
+           c.ButtonTrimSilence, c.EditName,     c.EditProperties,     c.EditLength,
+           c.EditID3,           c.EditCRC,      c.ButtonAdvancedInfo, c.LabelFile,
+           c.LabelType,         c.LabelLength,  c.LabelID3,           c.LabelCRC})
     control->setEnabled(opened);
-
-  ++SyncGuard;
+  c.TimeSpinBeginS->SetEnabled(opened);
+  c.TimeSpinEndS->SetEnabled(opened);
   if (opened) {
-    const int frames = FrameCount();
-    TimeSpinBeginS->SetSeconds(0);
-    SpinEditBeginF->SetMaxValue(frames);
-    TimeSpinBeginS->SetMaxSeconds(Report.DurationSeconds);
-    SpinEditBeginF->SetValue(0);
-    TimeSpinEndS->SetSeconds(0);
-    SpinEditEndF->SetMaxValue(frames);
-    TimeSpinEndS->SetMaxSeconds(Report.DurationSeconds);
-    SpinEditEndF->SetValue(0);
+    const TrimBounds bounds = BoundsOf(model_.Report());
+    for (TSpinEdit* entry : {c.SpinEditBeginF, c.SpinEditEndF})
+      entry->SetMaxValue(static_cast<int>(bounds.Frames));
+    for (TTimeSpin* time : {c.TimeSpinBeginS, c.TimeSpinEndS}) time->SetMaxSeconds(bounds.Seconds);
   } else {
-    SpinEditBeginF->clear();
-    SpinEditEndF->clear();
-    Report.Stream.SampleRate = 0;
-    EditName->setText(QString::fromLatin1(EditName->text().isEmpty() ? kNoFileOpened : kDone));
-    for (QLineEdit* edit : {EditProperties, EditLength, EditID3, EditCRC}) edit->clear();
+    c.SpinEditBeginF->clear();
+    c.SpinEditEndF->clear();
   }
-  --SyncGuard;
-  file_open_ = opened;
+}
 
-  SpinEditShowBeginTime();
-  SpinEditShowEndTime();
+void TFormMain::RenderCommands() {
+  const bool opened = model_.HasFile();
+  const MainWindowControls& c = controls_;
+  c.MenuOpen->setEnabled(!opened && !open_running_);
+  for (QAction* action : {c.MenuSave, c.MenuSaveAs, c.MenuClose})
+    action->setEnabled(opened && !writing_);
+  c.MenuOptions->setEnabled(!open_running_);
+  c.MenuAbout->setEnabled(!open_running_);
+}
+
+void TFormMain::RenderInformation() {
+  const MainWindowControls& c = controls_;
+  SetTextIfOther(c.EditName, FromStd(model_.NameShown()));
+  if (!model_.HasFile()) {
+    for (QLineEdit* edit : {c.EditProperties, c.EditLength, c.EditID3, c.EditCRC}) edit->clear();
+    return;
+  }
+  const AnalysisReport& report = model_.Report();
+  SetTextIfOther(c.EditProperties, FromStd(StreamTypeText(report)));
+  SetTextIfOther(c.EditID3, QString::fromLatin1(FlagText(report.Id3Present)));
+  SetTextIfOther(c.EditCRC, QString::fromLatin1(CrcStateText(CrcStateOf(report))));
+  SetTextIfOther(
+      c.EditLength,
+      FromStd(DurationText(report.Stream, static_cast<std::uint32_t>(report.Frames.FrameCount))));
+}
+
+// Writes the model's entries into the controls where they differ. A frame
+// entry without a number keeps its text: it is what the user typed.
+void TFormMain::RenderEntries() {
+  if (!model_.HasFile()) return;
+  const TrimEntries& entries = model_.Entries();
+  const MainWindowControls& c = controls_;
+  const auto show = [](const EndEntries& end, TSpinEdit* frames, TTimeSpin* time) {
+    if (end.Frames && Reading(frames) != end.Frames)
+      frames->SetValue(static_cast<int>(*end.Frames));
+    if (time->GetSeconds() != end.Seconds) time->SetSeconds(end.Seconds);
+  };
+  show(entries.Begin, c.SpinEditBeginF, c.TimeSpinBeginS);
+  show(entries.End, c.SpinEditEndF, c.TimeSpinEndS);
+}
+
+// A seconds label: the playing time of its frame entry's count, or nothing.
+void TFormMain::ShowSeconds(TrimEnd end, QLabel* label) {
+  std::optional<std::int64_t> frames;
+  if (model_.HasFile()) {
+    const TrimEntries& entries = model_.Entries();
+    frames = (end == TrimEnd::kBegin ? entries.Begin : entries.End).Frames;
+  }
+  if (!frames) {
+    label->clear();
+    return;
+  }
+  const std::string seconds =
+      SecondsText(model_.Report().Stream, static_cast<std::uint32_t>(*frames));
+  label->setText(QLatin1Char('(') + WithDecimalSeparator(FromStd(seconds)) + QLatin1Char(')'));
+}
+
+void TFormMain::SpinEditShowBeginTime() {
+  ShowSeconds(TrimEnd::kBegin, controls_.LabelBeginTime);
+}
+
+void TFormMain::SpinEditShowEndTime() {
+  ShowSeconds(TrimEnd::kEnd, controls_.LabelEndTime);
+}
+
+void TFormMain::RenderSavings() {
+  const MainWindowControls& c = controls_;
+  const SavingsShown& savings = model_.Savings();
+  if (std::holds_alternative<NoSavings>(savings)) {
+    c.LabelSpaceSaved->setText(QStringLiteral("(0KB)"));
+    c.LabelTimeRemain->setText(QStringLiteral("(00:00)"));
+  } else if (const auto* figures = std::get_if<SavingsFigures>(&savings)) {
+    c.LabelTimeRemain->setText(QLatin1Char('(') +
+                               FromStd(DurationText(figures->Stream, figures->KeptFrames)) +
+                               QLatin1Char(')'));
+    const double saved =
+        (static_cast<double>(figures->FileSize) - static_cast<double>(figures->OutputSize)) /
+        1024.0;
+    c.LabelSpaceSaved->setText(WithDecimalSeparator(QString::asprintf("(%.1fKB)", saved)));
+  }
 }
 
 bool TFormMain::OpenFromArguments(const QStringList& arguments, QString& error) {
@@ -799,7 +596,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 QString TFormMain::DroppedFile(const QMimeData* data) const {
-  if (open_running_ || file_open_ || !data || !data->hasUrls()) return {};
+  if (open_running_ || model_.HasFile() || !data || !data->hasUrls()) return {};
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
   const QString path = urls.front().toLocalFile();

@@ -7,26 +7,20 @@
 #include <functional>
 #include <optional>
 
-#include "core/document/document.h"
-#include "core/scan/analysis_report.h"
+#include "core/base/progress.h"
+#include "core/edit/save_plan.h"
+#include "ui/main_window_layout.h"
+#include "ui/main_window_model.h"
 
-class QAction;
 class QFileDialog;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
 class QMimeData;
-class QWidget;
+class QProgressBar;
 
 namespace vestrak::ui {
 
 class TFormAdvancedInfo;
 class TFormOptions;
-class TSpinEdit;
-class TTimeSpin;
 
 // Hands the scanner's (and the writer's) progress to a progress bar, and
 // lets the window handle pending events between steps. Positions are bytes
@@ -46,8 +40,10 @@ class TProgressBarSink final : public Progress {
 };
 
 // The main window: what the open file holds, how much to cut from either
-// end, and the commands. It owns the program's analysis state, and creates
-// the advanced information and options dialogs right after itself.
+// end, and the commands. Its state lives in a MainWindowModel; the window
+// builds its controls (main_window_layout.h), forwards their events to the
+// model and shows the model again. It creates the advanced information and
+// options dialogs right after itself.
 //
 // Two states: with no file open only "&Open", "O&ptions", "A&bout" and
 // "E&xit!" work; with a file open its information, the trim entries, "A&uto",
@@ -84,10 +80,10 @@ class TFormMain : public QMainWindow {
   // "Save &As": proposes "<name> - trimmed.mp3", refuses the opened file
   // itself (by any path), then writes a new file.
   void MenuSaveAsClick();
-  // Writes the selection of the opened `source`: in place, or to the file
-  // chosen in SaveDialog. From the moment it starts writing, the window ends
+  // Writes the selection of the opened file: in place, or to the file chosen
+  // in the save dialog. From the moment it starts writing, the window ends
   // in the no-file state ("- done -"), whatever happens.
-  void Save(const QString& source, bool to_new_file);
+  void Save(bool to_new_file);
   void MenuCloseClick();
   void MenuOptionsClick();
   void MenuAboutClick();
@@ -96,30 +92,16 @@ class TFormMain : public QMainWindow {
   // "A&uto": writes the silence proposal into the frame entries, begin first.
   void ButtonTrimSilenceClick();
 
-  // ---- the trim entries -----------------------------------------------------
-
   // Frames cut at the beginning / end as the entries read, or -1 when the
   // text is no number. Any negative reading means "no valid value".
   int SpinEditBeginFValue() const;
   int SpinEditEndFValue() const;
-  void SpinEditShowBeginTime();
-  void SpinEditShowEndTime();
-  void SpinEditBeginSChange();
-  void SpinEditEndSChange();
-  void SpinEditBeginFChange();
-  void SpinEditEndFChange();
-  // The remaining length and the space saving shows, and ExpectedOutputSize.
-  void UpdateDiskSpaceSavingDisplay();
-
-  // Switches between the no-file (false) and the file-open (true) state.
-  void SetFileControlsState(bool opened);
 
   // Whether an open is running (its scan lets events through).
   bool OpenRunning() const { return open_running_; }
   // Whether a save is running (it lets events through every 256 frames).
   bool SaveRunning() const { return save_running_; }
-  // The full path of the file opened last (or tried last), the source of
-  // every save.
+  // The full path of the file opened last (or tried last).
   const QString& OpenedFileName() const { return opened_file_name_; }
 
   // The command line, without the program name: at most one file, opened
@@ -127,71 +109,21 @@ class TFormMain : public QMainWindow {
   // anything else.
   bool OpenFromArguments(const QStringList& arguments, QString& error);
 
-  // ---- the state of the program -------------------------------------------
+  // ---- what tests and the screenshot tool look at ---------------------------
 
-  AnalysisReport Report;
-  // While not 0, the four change rules of the entries do nothing.
-  int SyncGuard = 0;
-  // Bytes the saved file will have; changed only by a display update with
-  // two valid frame readings.
-  std::uint64_t ExpectedOutputSize = 0;
-
-  TFormAdvancedInfo* FormAdvancedInfo;
-  TFormOptions* FormOptions;
+  const MainWindowControls& Controls() const { return controls_; }
+  const MainWindowModel& Model() const { return model_; }
+  TFormAdvancedInfo* AdvancedInfo() const { return advanced_info_; }
+  TFormOptions* OptionsDialog() const { return options_; }
 
   // Runs a file dialog modally; true when the user chose a file. Tests put
   // their own answer here.
-  std::function<bool(QFileDialog&)> RunFileDialog;
+  using FileDialogRunner = std::function<bool(QFileDialog&)>;
+  void SetFileDialogRunner(FileDialogRunner run) { run_file_dialog_ = std::move(run); }
   // Shows the Save question (caption, text) modally; true for Yes. Tests put
   // their own answer here.
-  std::function<bool(const QString&, const QString&)> AskYesNo;
-  QFileDialog* OpenDialog;
-  QFileDialog* SaveDialog;
-
-  // ---- controls --------------------------------------------------------------
-
-  QAction* MenuOpen;
-  QAction* MenuSave;
-  QAction* MenuSaveAs;
-  QAction* MenuClose;
-  QAction* MenuOptions;
-  QAction* MenuAbout;
-  QAction* MenuExit;
-
-  QProgressBar* ProgressBar;
-  TProgressBarSink Progress;
-
-  QGroupBox* GroupBoxInfo;
-  QLabel* LabelFile;
-  QLabel* LabelType;
-  QLabel* LabelLength;
-  QLabel* LabelID3;
-  QLabel* LabelCRC;
-  QLineEdit* EditName;
-  QLineEdit* EditProperties;
-  QLineEdit* EditLength;
-  QLineEdit* EditID3;
-  QLineEdit* EditCRC;
-  QPushButton* ButtonAdvancedInfo;
-
-  QGroupBox* GroupBoxTrim;
-  QLabel* LabelBegin;
-  QLabel* LabelEnd;
-  QTabWidget* PageControlTrim;
-  QWidget* TabSheetTime;
-  TTimeSpin* TimeSpinBeginS;
-  TTimeSpin* TimeSpinEndS;
-  QWidget* TabSheetFrame;
-  TSpinEdit* SpinEditBeginF;
-  TSpinEdit* SpinEditEndF;
-  QLabel* LabelBeginTime;
-  QLabel* LabelEndTime;
-  QPushButton* ButtonTrimSilence;
-  QLabel* LabelTimeRemain;
-  QLabel* LabelSpaceSaved;
-
-  static constexpr int kClientWidth = 321;
-  static constexpr int kClientHeight = 241;
+  using YesNoQuestion = std::function<bool(const QString&, const QString&)>;
+  void SetYesNoQuestion(YesNoQuestion ask) { ask_yes_no_ = std::move(ask); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -203,21 +135,58 @@ class TFormMain : public QMainWindow {
  private:
   class OpenRunningScope;
 
-  // The frame rule and the time rule, written once for both ends.
-  void FramesChanged(TSpinEdit* entry, TTimeSpin* time, QLabel* seconds, TSpinEdit* other);
-  void TimeChanged(TTimeSpin* time, TSpinEdit* entry, QLabel* seconds, TTimeSpin* other_time,
-                   TSpinEdit* other);
-  void ShowSeconds(const TSpinEdit* entry, QLabel* label);
-  int FrameCount() const { return Report.Frames.FrameCount; }
+  void ConnectControls();
+  // The options as a save uses them, read from the options dialog now.
+  SaveOptions CurrentSaveOptions() const;
+
+  // The entries' change events, forwarded to the model's rules.
+  void SpinEditBeginSChange();
+  void SpinEditEndSChange();
+  void SpinEditBeginFChange();
+  void SpinEditEndFChange();
+
+  // Shows the model: the two states, the information, the four entries, the
+  // seconds labels and the savings display.
+  void Render();
+  // Switches the controls between the no-file (false) and the file-open
+  // (true) state.
+  void SetFileControlsState(bool opened);
+  void RenderCommands();
+  void RenderInformation();
+  void RenderEntries();
+  void SpinEditShowBeginTime();
+  void SpinEditShowEndTime();
+  void ShowSeconds(TrimEnd end, QLabel* label);
+  void RenderSavings();
+  // Refreshes the model's savings and shows them.
+  void UpdateDiskSpaceSavingDisplay();
+
+  // Leaves the file: the model's no-file state, shown.
+  void EnterNoFileState();
+  // Closes the window now when a close was put off while an open or a save ran.
+  void CloseIfPending();
   // The file a drop carries, when it is one local file and the window takes
   // it now; empty otherwise.
   QString DroppedFile(const QMimeData* data) const;
 
-  SaveOptions CurrentSaveOptions() const;
+  MainWindowControls controls_;
+  MainWindowModel model_;
+  TProgressBarSink progress_;
+  TFormAdvancedInfo* advanced_info_ = nullptr;
+  TFormOptions* options_ = nullptr;
+  FileDialogRunner run_file_dialog_;
+  YesNoQuestion ask_yes_no_;
 
-  std::optional<Document> document_;
+  // While rendering writes into the entries, their change events are the
+  // window's own and are not forwarded.
+  int rendering_ = 0;
+  // Which state the controls show (none before the first showing);
+  // switching runs only on a change, as enabling a time entry resets it.
+  std::optional<bool> controls_open_;
+  // From the moment a save starts writing until it returns: the save
+  // commands are disabled.
+  bool writing_ = false;
   bool activated_ = false;
-  bool file_open_ = false;
   bool open_running_ = false;
   bool save_running_ = false;
   bool close_pending_ = false;

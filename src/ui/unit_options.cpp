@@ -143,13 +143,9 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent) {
 }
 
 void TFormOptions::FormCreate() {
-  RunHandler([this] {
-    Options.AskBeforeOverwriting = ReadAskBeforeOverwriting();
-    Options.AutoMode = 0;
-    Options.KeepId3Tag = 1;
-    Options.PreserveDates = 1;
-    Options.FixMissingCrc = 1;
-  });
+  // Taken over whole: when the stored settings cannot be read, every
+  // setting stays off.
+  RunHandler([this] { Options = LoadOptions(); });
 }
 
 void TFormOptions::FormShow() {
@@ -166,7 +162,7 @@ void TFormOptions::ButtonOKClick() {
   Options.AskBeforeOverwriting = CheckBoxOverwriteAsk->isChecked();
   Options.PreserveDates = CheckBoxPreserveDate->isChecked();
   Options.FixMissingCrc = CheckBoxFixMissingCRC->isChecked();
-  WriteAskBeforeOverwriting(Options.AskBeforeOverwriting != 0);
+  StoreOptions(Options);
   accept();
 }
 

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "ui/options.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -13,16 +15,6 @@ class QWidget;
 namespace vestrak::ui {
 
 class TSpinEdit;
-
-// The program's five on/off settings; 0 is off, anything else on. Only
-// AskBeforeOverwriting outlives the program (see settings.h).
-struct Options {
-  std::uint8_t AutoMode = 0;
-  std::uint8_t FixMissingCrc = 0;
-  std::uint8_t KeepId3Tag = 0;
-  std::uint8_t AskBeforeOverwriting = 0;
-  std::uint8_t PreserveDates = 0;
-};
 
 // The "Options" dialog, and the holder of the Options for the program's
 // lifetime: create it once at start-up, show it modally from the menu, and
@@ -35,13 +27,12 @@ class TFormOptions : public QDialog {
 
   ui::Options Options;
 
-  // Loads the settings: the stored AskBeforeOverwriting, the others at their
-  // defaults. When the stored value cannot be read the error box says so and
-  // all five stay off.
+  // Loads the settings (see LoadOptions). When a stored value cannot be read
+  // the error box says so and every setting stays off.
   void FormCreate();
   // Shows the settings in the check boxes.
   void FormShow();
-  // Takes the ticks into the settings, stores AskBeforeOverwriting, closes.
+  // Takes the ticks into the settings, stores the stored ones, closes.
   // When storing fails the error propagates and the dialog stays open.
   void ButtonOKClick();
   // Closes without changing or storing anything.

@@ -37,33 +37,42 @@ QStringList MenuCaptions(const TFormMain& form) {
 
 // The file commands and the information, as the two states set them.
 void VerifyNoFileState(const TFormMain& form) {
-  QVERIFY(form.MenuOpen->isEnabled());
-  for (const QAction* action : {form.MenuSave, form.MenuSaveAs, form.MenuClose})
+  QVERIFY(form.Controls().MenuOpen->isEnabled());
+  for (const QAction* action :
+       {form.Controls().MenuSave, form.Controls().MenuSaveAs, form.Controls().MenuClose})
     QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
-  for (const QAction* action : {form.MenuOptions, form.MenuAbout, form.MenuExit})
+  for (const QAction* action :
+       {form.Controls().MenuOptions, form.Controls().MenuAbout, form.Controls().MenuExit})
     QVERIFY2(action->isEnabled(), qPrintable(action->text()));
   for (const QWidget* control : std::initializer_list<const QWidget*>{
-           form.EditName, form.EditProperties, form.EditLength, form.EditID3, form.EditCRC,
-           form.ButtonAdvancedInfo, form.LabelBegin, form.LabelEnd, form.TimeSpinBeginS,
-           form.TimeSpinEndS, form.SpinEditBeginF, form.SpinEditEndF, form.LabelBeginTime,
-           form.LabelEndTime, form.ButtonTrimSilence, form.LabelTimeRemain, form.LabelSpaceSaved})
+           form.Controls().EditName, form.Controls().EditProperties, form.Controls().EditLength,
+           form.Controls().EditID3, form.Controls().EditCRC, form.Controls().ButtonAdvancedInfo,
+           form.Controls().LabelBegin, form.Controls().LabelEnd, form.Controls().TimeSpinBeginS,
+           form.Controls().TimeSpinEndS, form.Controls().SpinEditBeginF,
+           form.Controls().SpinEditEndF, form.Controls().LabelBeginTime,
+           form.Controls().LabelEndTime, form.Controls().ButtonTrimSilence,
+           form.Controls().LabelTimeRemain, form.Controls().LabelSpaceSaved})
     QVERIFY2(!control->isEnabled(), control->metaObject()->className());
-  for (const QLineEdit* edit : {form.EditProperties, form.EditLength, form.EditID3, form.EditCRC})
+  for (const QLineEdit* edit : {form.Controls().EditProperties, form.Controls().EditLength,
+                                form.Controls().EditID3, form.Controls().EditCRC})
     QVERIFY(edit->text().isEmpty());
-  QVERIFY(form.SpinEditBeginF->text().isEmpty());
-  QVERIFY(form.SpinEditEndF->text().isEmpty());
-  QVERIFY(form.LabelBeginTime->text().isEmpty());
-  QVERIFY(form.LabelEndTime->text().isEmpty());
+  QVERIFY(form.Controls().SpinEditBeginF->text().isEmpty());
+  QVERIFY(form.Controls().SpinEditEndF->text().isEmpty());
+  QVERIFY(form.Controls().LabelBeginTime->text().isEmpty());
+  QVERIFY(form.Controls().LabelEndTime->text().isEmpty());
 }
 
 void VerifyFileOpenState(const TFormMain& form) {
-  QVERIFY(!form.MenuOpen->isEnabled());
-  for (const QAction* action : {form.MenuSave, form.MenuSaveAs, form.MenuClose, form.MenuOptions,
-                                form.MenuAbout, form.MenuExit})
+  QVERIFY(!form.Controls().MenuOpen->isEnabled());
+  for (const QAction* action :
+       {form.Controls().MenuSave, form.Controls().MenuSaveAs, form.Controls().MenuClose,
+        form.Controls().MenuOptions, form.Controls().MenuAbout, form.Controls().MenuExit})
     QVERIFY2(action->isEnabled(), qPrintable(action->text()));
   for (const QWidget* control : std::initializer_list<const QWidget*>{
-           form.EditName, form.ButtonAdvancedInfo, form.TimeSpinBeginS, form.SpinEditBeginF,
-           form.ButtonTrimSilence, form.LabelTimeRemain, form.LabelSpaceSaved})
+           form.Controls().EditName, form.Controls().ButtonAdvancedInfo,
+           form.Controls().TimeSpinBeginS, form.Controls().SpinEditBeginF,
+           form.Controls().ButtonTrimSilence, form.Controls().LabelTimeRemain,
+           form.Controls().LabelSpaceSaved})
     QVERIFY2(control->isEnabled(), control->metaObject()->className());
 }
 
@@ -113,9 +122,9 @@ void TestMainWindow::init() {
 void TestMainWindow::startUp() {
   TFormMain form;
   // The dialogs come with the window, the options loaded.
-  QVERIFY(form.FormAdvancedInfo);
-  QVERIFY(form.FormOptions);
-  QCOMPARE(form.FormOptions->Options.KeepId3Tag, 1);
+  QVERIFY(form.AdvancedInfo());
+  QVERIFY(form.OptionsDialog());
+  QCOMPARE(form.OptionsDialog()->Options.KeepId3Tag, 1);
   QCOMPARE(form.windowTitle(), QStringLiteral("Vestrak"));
   QCOMPARE(QApplication::applicationName(), QStringLiteral("Vestrak"));
   QVERIFY(!form.windowIcon().isNull());
@@ -125,33 +134,34 @@ void TestMainWindow::startUp() {
   QCOMPARE(MenuCaptions(form),
            (QStringList{"&Open", "&Save!", "Save &As", "&Close", "O&ptions", "A&bout", "E&xit!"}));
   for (const QAction* action : form.menuBar()->actions()) QVERIFY(!action->menu());
-  QCOMPARE(form.EditName->text(), QStringLiteral("- no file opened -"));
+  QCOMPARE(form.Controls().EditName->text(), QStringLiteral("- no file opened -"));
   VerifyNoFileState(form);
   // The savings labels keep their first texts, greyed.
-  QCOMPARE(form.LabelTimeRemain->text(), QStringLiteral("00:00"));
-  QCOMPARE(form.LabelSpaceSaved->text(), QStringLiteral("0.0KB"));
-  QCOMPARE(form.PageControlTrim->currentWidget(), form.TabSheetTime);
+  QCOMPARE(form.Controls().LabelTimeRemain->text(), QStringLiteral("00:00"));
+  QCOMPARE(form.Controls().LabelSpaceSaved->text(), QStringLiteral("0.0KB"));
+  QCOMPARE(form.Controls().PageControlTrim->currentWidget(), form.Controls().TabSheetTime);
 
-  QCOMPARE(form.GroupBoxInfo->title(), QStringLiteral("Information:"));
-  QCOMPARE(form.GroupBoxTrim->title(), QStringLiteral("How much do you want to trim?"));
-  QCOMPARE(form.ButtonAdvancedInfo->text(), QStringLiteral("Ad&vanced info..."));
-  QCOMPARE(form.ButtonTrimSilence->text(), QStringLiteral("A&uto"));
-  QCOMPARE(form.ButtonTrimSilence->toolTip(), QStringLiteral("Auto-detects the digital silence"));
-  QCOMPARE(form.LabelTimeRemain->toolTip(), QStringLiteral("Duration of the track"));
-  QCOMPARE(form.LabelSpaceSaved->toolTip(),
+  QCOMPARE(form.Controls().GroupBoxInfo->title(), QStringLiteral("Information:"));
+  QCOMPARE(form.Controls().GroupBoxTrim->title(), QStringLiteral("How much do you want to trim?"));
+  QCOMPARE(form.Controls().ButtonAdvancedInfo->text(), QStringLiteral("Ad&vanced info..."));
+  QCOMPARE(form.Controls().ButtonTrimSilence->text(), QStringLiteral("A&uto"));
+  QCOMPARE(form.Controls().ButtonTrimSilence->toolTip(),
+           QStringLiteral("Auto-detects the digital silence"));
+  QCOMPARE(form.Controls().LabelTimeRemain->toolTip(), QStringLiteral("Duration of the track"));
+  QCOMPARE(form.Controls().LabelSpaceSaved->toolTip(),
            QStringLiteral("Space that you are going to recover by saving the file"));
-  QCOMPARE(form.PageControlTrim->tabText(0), QStringLiteral("time"));
-  QCOMPARE(form.PageControlTrim->tabText(1), QStringLiteral("frame"));
-  QCOMPARE(form.SpinEditBeginF->maxLength(), 6);
+  QCOMPARE(form.Controls().PageControlTrim->tabText(0), QStringLiteral("time"));
+  QCOMPARE(form.Controls().PageControlTrim->tabText(1), QStringLiteral("frame"));
+  QCOMPARE(form.Controls().SpinEditBeginF->maxLength(), 6);
 
-  QCOMPARE(form.OpenDialog->windowTitle(), QStringLiteral("Open an MP3 file"));
-  QCOMPARE(form.OpenDialog->nameFilters(),
+  QCOMPARE(form.Controls().OpenDialog->windowTitle(), QStringLiteral("Open an MP3 file"));
+  QCOMPARE(form.Controls().OpenDialog->nameFilters(),
            (QStringList{"MP3 files (*.mp3)", "MP2 files (*.mp2)", "MPEG files (*.mpg *.mpeg)",
                         "Any file (*)"}));
-  QCOMPARE(form.OpenDialog->selectedNameFilter(), QStringLiteral("MP3 files (*.mp3)"));
-  QCOMPARE(form.OpenDialog->fileMode(), QFileDialog::ExistingFile);
-  QCOMPARE(form.SaveDialog->nameFilters(), QStringList{"MP3 files (*.mp3)"});
-  QCOMPARE(form.SaveDialog->acceptMode(), QFileDialog::AcceptSave);
+  QCOMPARE(form.Controls().OpenDialog->selectedNameFilter(), QStringLiteral("MP3 files (*.mp3)"));
+  QCOMPARE(form.Controls().OpenDialog->fileMode(), QFileDialog::ExistingFile);
+  QCOMPARE(form.Controls().SaveDialog->nameFilters(), QStringList{"MP3 files (*.mp3)"});
+  QCOMPARE(form.Controls().SaveDialog->acceptMode(), QFileDialog::AcceptSave);
 }
 
 // Every caption and every value the window shows is readable in full.
@@ -162,7 +172,8 @@ void TestMainWindow::captionsFitTheirControls() {
     QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
              qPrintable(label->text()));
   }
-  for (const QPushButton* button : {form->ButtonAdvancedInfo, form->ButtonTrimSilence}) {
+  for (const QPushButton* button :
+       {form->Controls().ButtonAdvancedInfo, form->Controls().ButtonTrimSilence}) {
     QString shown = button->text();
     shown.remove(QLatin1Char('&'));
     QVERIFY2(button->fontMetrics().horizontalAdvance(shown) + 4 <= button->width(),
@@ -173,11 +184,11 @@ void TestMainWindow::captionsFitTheirControls() {
     QLineEdit* edit;
     const char* text;
   } fields[] = {
-      {form->EditProperties, "MPEG 2.5 layer III - 160kbps 12000Hz single-channel"},
-      {form->EditProperties, "MPEG 2.5 layer III - VBR+ 11025Hz dual-channel"},
-      {form->EditLength, "4:08"},
-      {form->EditID3, "yes"},
-      {form->EditCRC, "bad"},
+      {form->Controls().EditProperties, "MPEG 2.5 layer III - 160kbps 12000Hz single-channel"},
+      {form->Controls().EditProperties, "MPEG 2.5 layer III - VBR+ 11025Hz dual-channel"},
+      {form->Controls().EditLength, "4:08"},
+      {form->Controls().EditID3, "yes"},
+      {form->Controls().EditCRC, "bad"},
   };
   for (const auto& field : fields) {
     field.edit->setText(QString::fromLatin1(field.text));
@@ -246,29 +257,29 @@ void TestMainWindow::openRealFile() {
   QCOMPARE(watcher.boxes().size(), 0);
   QVERIFY(!QApplication::overrideCursor());
 
-  QCOMPARE(form->EditName->text(), QFileInfo(file).fileName());
+  QCOMPARE(form->Controls().EditName->text(), QFileInfo(file).fileName());
   QCOMPARE(form->OpenedFileName(), QFileInfo(file).absoluteFilePath());
-  QCOMPARE(form->EditProperties->text(), type);
-  QCOMPARE(form->EditLength->text(), length);
-  QCOMPARE(form->EditID3->text(), id3);
-  QCOMPARE(form->EditCRC->text(), crc);
+  QCOMPARE(form->Controls().EditProperties->text(), type);
+  QCOMPARE(form->Controls().EditLength->text(), length);
+  QCOMPARE(form->Controls().EditID3->text(), id3);
+  QCOMPARE(form->Controls().EditCRC->text(), crc);
   VerifyFileOpenState(*form);
 
   // Every entry at zero, the remaining length that of the whole stream.
-  QCOMPARE(form->SpinEditBeginF->text(), QStringLiteral("0"));
-  QCOMPARE(form->SpinEditEndF->text(), QStringLiteral("0"));
-  QCOMPARE(form->TimeSpinBeginS->GetSeconds(), 0);
-  QCOMPARE(form->TimeSpinEndS->GetSeconds(), 0);
-  QCOMPARE(form->LabelBeginTime->text(), QStringLiteral("(0.00s)"));
-  QCOMPARE(form->LabelEndTime->text(), QStringLiteral("(0.00s)"));
-  QCOMPARE(form->LabelTimeRemain->text(), "(" + length + ")");
-  QCOMPARE(form->SpinEditBeginF->MaxValue(), form->Report.Frames.FrameCount);
+  QCOMPARE(form->Controls().SpinEditBeginF->text(), QStringLiteral("0"));
+  QCOMPARE(form->Controls().SpinEditEndF->text(), QStringLiteral("0"));
+  QCOMPARE(form->Controls().TimeSpinBeginS->GetSeconds(), 0);
+  QCOMPARE(form->Controls().TimeSpinEndS->GetSeconds(), 0);
+  QCOMPARE(form->Controls().LabelBeginTime->text(), QStringLiteral("(0.00s)"));
+  QCOMPARE(form->Controls().LabelEndTime->text(), QStringLiteral("(0.00s)"));
+  QCOMPARE(form->Controls().LabelTimeRemain->text(), "(" + length + ")");
+  QCOMPARE(form->Controls().SpinEditBeginF->MaxValue(), form->Model().Report().Frames.FrameCount);
 
   // The progress bar stays full after the scan.
-  QCOMPARE(form->ProgressBar->value(), form->ProgressBar->maximum());
+  QCOMPARE(form->Controls().ProgressBar->value(), form->Controls().ProgressBar->maximum());
   // The advanced information was filled from the same analysis.
-  QCOMPARE(form->FormAdvancedInfo->LabelNumberFH->text(),
-           QString::number(form->Report.Frames.FrameCount));
+  QCOMPARE(form->AdvancedInfo()->LabelNumberFH->text(),
+           QString::number(form->Model().Report().Frames.FrameCount));
 }
 
 void TestMainWindow::badCrcShowsBad() {
@@ -280,7 +291,7 @@ void TestMainWindow::badCrcShowsBad() {
   vestrak::testing::Append(bytes, vestrak::testing::MakeFrame(frame));
   auto form = NewWindow();
   OpenThroughMenu(*form, WriteFile(dir, "one-bad.mp3", bytes));
-  QCOMPARE(form->EditCRC->text(), QStringLiteral("bad"));
+  QCOMPARE(form->Controls().EditCRC->text(), QStringLiteral("bad"));
 }
 
 void TestMainWindow::failingOpen_data() {
@@ -312,25 +323,25 @@ void TestMainWindow::failingOpen() {
   QCOMPARE(watcher.boxes().front().text, message);
   QVERIFY(!QApplication::overrideCursor());
   // The name of the file that failed stays; nothing else is shown.
-  QCOMPARE(form->EditName->text(), QStringLiteral("song.mp3"));
-  QVERIFY(form->MenuOpen->isEnabled());
-  QVERIFY(!form->MenuClose->isEnabled());
-  QVERIFY(!form->SpinEditBeginF->isEnabled());
-  QVERIFY(form->EditProperties->text().isEmpty());
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("song.mp3"));
+  QVERIFY(form->Controls().MenuOpen->isEnabled());
+  QVERIFY(!form->Controls().MenuClose->isEnabled());
+  QVERIFY(!form->Controls().SpinEditBeginF->isEnabled());
+  QVERIFY(form->Controls().EditProperties->text().isEmpty());
 
   // A good file opens after it as usual.
   OpenThroughMenu(*form, SampleFile());
-  QCOMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
-  QVERIFY(form->MenuClose->isEnabled());
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("sample.mp3"));
+  QVERIFY(form->Controls().MenuClose->isEnabled());
 }
 
 void TestMainWindow::cancelledDialogChangesNothing() {
   auto form = NewWindow();
-  form->FormOptions->Options.AutoMode = 1;
+  form->OptionsDialog()->Options.AutoMode = 1;
   const auto shown = AnswerFileDialog(*form, QString());
-  ClickMenu(*form, form->MenuOpen);
+  ClickMenu(*form, form->Controls().MenuOpen);
   QCOMPARE(*shown, 1);
-  QCOMPARE(form->EditName->text(), QStringLiteral("- no file opened -"));
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("- no file opened -"));
   VerifyNoFileState(*form);
   QVERIFY(!QApplication::overrideCursor());
   QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
@@ -338,25 +349,26 @@ void TestMainWindow::cancelledDialogChangesNothing() {
 
 void TestMainWindow::autoModeProposesAfterOpen() {
   auto form = NewWindow();
-  form->FormOptions->Options.AutoMode = 1;
+  form->OptionsDialog()->Options.AutoMode = 1;
   OpenThroughMenu(*form, SampleFile());
-  QCOMPARE(form->SpinEditBeginF->text(), QStringLiteral("38"));
-  QCOMPARE(form->SpinEditEndF->text(), QStringLiteral("38"));
-  QCOMPARE(form->LabelBeginTime->text(), QStringLiteral("(0.99s)"));
+  QCOMPARE(form->Controls().SpinEditBeginF->text(), QStringLiteral("38"));
+  QCOMPARE(form->Controls().SpinEditEndF->text(), QStringLiteral("38"));
+  QCOMPARE(form->Controls().LabelBeginTime->text(), QStringLiteral("(0.99s)"));
 }
 
 void TestMainWindow::escapeClosesTheFileThenTheWindow() {
   auto form = NewWindow();
   OpenThroughMenu(*form, SampleFile());
-  QVERIFY(form->MenuClose->isEnabled());
+  QVERIFY(form->Controls().MenuClose->isEnabled());
   // Esc reaches the window whichever control has the keyboard.
-  auto* field = form->TimeSpinBeginS->findChild<QLineEdit*>(QStringLiteral("SecondsField"));
+  auto* field =
+      form->Controls().TimeSpinBeginS->findChild<QLineEdit*>(QStringLiteral("SecondsField"));
   QTest::keyClick(field, Qt::Key_Escape);
   QVERIFY(form->isVisible());
-  QCOMPARE(form->EditName->text(), QString());
+  QCOMPARE(form->Controls().EditName->text(), QString());
   VerifyNoFileState(*form);
   // The savings labels keep their last texts, greyed.
-  QCOMPARE(form->LabelTimeRemain->text(), QStringLiteral("(0:09)"));
+  QCOMPARE(form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:09)"));
 
   QTest::keyClick(form->centralWidget(), Qt::Key_Escape);
   QVERIFY(!form->isVisible());
@@ -366,7 +378,7 @@ void TestMainWindow::exitAsksNothing() {
   auto form = NewWindow();
   OpenThroughMenu(*form, SampleFile());
   ErrorBoxWatcher watcher;
-  ClickMenu(*form, form->MenuExit);
+  ClickMenu(*form, form->Controls().MenuExit);
   QVERIFY(!form->isVisible());
   QCOMPARE(watcher.boxes().size(), 0);
 }
@@ -380,8 +392,8 @@ void TestMainWindow::optionsRefreshTheSaving() {
                                         vestrak::testing::Id3v1("Title")}));
   auto form = NewWindow();
   OpenThroughMenu(*form, path);
-  QCOMPARE(form->ExpectedOutputSize, 1000u * 417u + 128u);
-  QCOMPARE(form->LabelSpaceSaved->text(), QStringLiteral("(0.4KB)"));
+  QCOMPARE(form->Model().ExpectedOutputSize(), 1000u * 417u + 128u);
+  QCOMPARE(form->Controls().LabelSpaceSaved->text(), QStringLiteral("(0.4KB)"));
 
   // Dropping the tag saves its 128 bytes too, as soon as the dialog closes.
   WhileModal([](QWidget* dialog) {
@@ -391,24 +403,24 @@ void TestMainWindow::optionsRefreshTheSaving() {
     QTest::mouseClick(options->CheckBoxID3, Qt::LeftButton);
     QTest::mouseClick(options->ButtonOK, Qt::LeftButton);
   });
-  ClickMenu(*form, form->MenuOptions);
-  QCOMPARE(form->FormOptions->Options.KeepId3Tag, 0);
-  QCOMPARE(form->ExpectedOutputSize, 1000u * 417u);
-  QCOMPARE(form->LabelSpaceSaved->text(), QStringLiteral("(0.5KB)"));
+  ClickMenu(*form, form->Controls().MenuOptions);
+  QCOMPARE(form->OptionsDialog()->Options.KeepId3Tag, 0);
+  QCOMPARE(form->Model().ExpectedOutputSize(), 1000u * 417u);
+  QCOMPARE(form->Controls().LabelSpaceSaved->text(), QStringLiteral("(0.5KB)"));
 
   // Without a file the labels say there is nothing to save.
-  ClickMenu(*form, form->MenuClose);
+  ClickMenu(*form, form->Controls().MenuClose);
   WhileModal([](QWidget* dialog) { dialog->close(); });
-  ClickMenu(*form, form->MenuOptions);
-  QCOMPARE(form->LabelSpaceSaved->text(), QStringLiteral("(0KB)"));
-  QCOMPARE(form->LabelTimeRemain->text(), QStringLiteral("(00:00)"));
-  QCOMPARE(form->ExpectedOutputSize, 1000u * 417u);
+  ClickMenu(*form, form->Controls().MenuOptions);
+  QCOMPARE(form->Controls().LabelSpaceSaved->text(), QStringLiteral("(0KB)"));
+  QCOMPARE(form->Controls().LabelTimeRemain->text(), QStringLiteral("(00:00)"));
+  QCOMPARE(form->Model().ExpectedOutputSize(), 1000u * 417u);
 }
 
 void TestMainWindow::advancedInfoAlwaysOpensOnFrames() {
   auto form = NewWindow();
   OpenThroughMenu(*form, SampleFile());
-  TFormAdvancedInfo* info = form->FormAdvancedInfo;
+  TFormAdvancedInfo* info = form->AdvancedInfo();
   for (int showing = 0; showing < 2; ++showing) {
     bool on_frames = false;
     WhileModal([info, &on_frames](QWidget* dialog) {
@@ -418,7 +430,7 @@ void TestMainWindow::advancedInfoAlwaysOpensOnFrames() {
       ShowPage(info->PageControlInfo, info->TabSheetID3);
       QTest::mouseClick(info->ButtonOk, Qt::LeftButton);
     });
-    QTest::mouseClick(form->ButtonAdvancedInfo, Qt::LeftButton);
+    QTest::mouseClick(form->Controls().ButtonAdvancedInfo, Qt::LeftButton);
     QVERIFY(on_frames);
     QVERIFY(!info->isVisible());
   }
@@ -434,26 +446,26 @@ void TestMainWindow::commandsWaitWhileAnOpenRuns() {
   QTimer::singleShot(0, form.get(), [&] {
     ran = true;
     QVERIFY(form->OpenRunning());
-    QVERIFY(!form->MenuOpen->isEnabled());
-    QVERIFY(!form->MenuOptions->isEnabled());
-    QVERIFY(!form->MenuAbout->isEnabled());
-    QVERIFY(form->MenuExit->isEnabled());
-    ClickMenu(*form, form->MenuOpen);
+    QVERIFY(!form->Controls().MenuOpen->isEnabled());
+    QVERIFY(!form->Controls().MenuOptions->isEnabled());
+    QVERIFY(!form->Controls().MenuAbout->isEnabled());
+    QVERIFY(form->Controls().MenuExit->isEnabled());
+    ClickMenu(*form, form->Controls().MenuOpen);
     bool entered = true;
     SendDrop(*form, {QUrl::fromLocalFile(DataFile("lame-cbr128.mp3"))}, &entered);
     QVERIFY(!entered);
     RunHandler([&] { form->OpenFile(DataFile("lame-cbr128.mp3")); });
   });
-  ClickMenu(*form, form->MenuOpen);
+  ClickMenu(*form, form->Controls().MenuOpen);
   QVERIFY(ran);
   QCoreApplication::processEvents();
   QCOMPARE(*shown, 1);
-  QCOMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
-  QCOMPARE(form->Report.Frames.FrameCount, 353);
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("sample.mp3"));
+  QCOMPARE(form->Model().Report().Frames.FrameCount, 353);
   QVERIFY(!form->OpenRunning());
-  QVERIFY(!form->MenuOpen->isEnabled());
-  QVERIFY(form->MenuOptions->isEnabled());
-  QVERIFY(form->MenuAbout->isEnabled());
+  QVERIFY(!form->Controls().MenuOpen->isEnabled());
+  QVERIFY(form->Controls().MenuOptions->isEnabled());
+  QVERIFY(form->Controls().MenuAbout->isEnabled());
 }
 
 void TestMainWindow::closingDuringAnOpenWaitsForIt() {
@@ -464,11 +476,11 @@ void TestMainWindow::closingDuringAnOpenWaitsForIt() {
     QTest::keyClick(form->centralWidget(), Qt::Key_Escape);
     visible_after_escape = form->isVisible();
   });
-  ClickMenu(*form, form->MenuOpen);
+  ClickMenu(*form, form->Controls().MenuOpen);
   QVERIFY(visible_after_escape);
   // The open ran to its end; the window closes right after.
-  QCOMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
-  QVERIFY(form->MenuClose->isEnabled());
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("sample.mp3"));
+  QVERIFY(form->Controls().MenuClose->isEnabled());
   QTRY_VERIFY(!form->isVisible());
 }
 
@@ -482,14 +494,14 @@ void TestMainWindow::droppedFile() {
 
   SendDrop(*form, {QUrl::fromLocalFile(SampleFile())}, &entered);
   QVERIFY(entered);
-  QTRY_COMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
-  QVERIFY(form->MenuClose->isEnabled());
+  QTRY_COMPARE(form->Controls().EditName->text(), QStringLiteral("sample.mp3"));
+  QVERIFY(form->Controls().MenuClose->isEnabled());
 
   // With a file open, another one is turned away.
   SendDrop(*form, {QUrl::fromLocalFile(DataFile("lame-cbr128.mp3"))}, &entered);
   QVERIFY(!entered);
   QCoreApplication::processEvents();
-  QCOMPARE(form->EditName->text(), QStringLiteral("sample.mp3"));
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("sample.mp3"));
 }
 
 void TestMainWindow::commandLine_data() {
@@ -516,7 +528,7 @@ void TestMainWindow::commandLine() {
   // The file opens once the window is up and the event loop runs.
   form->show();
   QTest::qWait(0);
-  QCOMPARE(form->EditName->text(), opened);
+  QCOMPARE(form->Controls().EditName->text(), opened);
 }
 
 void TestMainWindow::commandLineFileThatFails() {
@@ -528,7 +540,7 @@ void TestMainWindow::commandLineFileThatFails() {
   form->show();
   ErrorBoxWatcher watcher;
   QTRY_COMPARE(watcher.boxes().size(), 1);
-  QCOMPARE(form->EditName->text(), QStringLiteral("notes.txt"));
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("notes.txt"));
   VerifyNoFileState(*form);
 }
 

@@ -54,19 +54,19 @@ inline void ClickMenu(TFormMain& form, QAction* action) {
 // how often it was shown.
 inline std::shared_ptr<int> AnswerFileDialog(TFormMain& form, const QString& path) {
   auto shown = std::make_shared<int>(0);
-  form.RunFileDialog = [path, shown](QFileDialog& dialog) {
+  form.SetFileDialogRunner([path, shown](QFileDialog& dialog) {
     ++*shown;
     if (path.isEmpty()) return false;
     dialog.selectFile(path);
     return true;
-  };
+  });
   return shown;
 }
 
 // "&Open" from the menu bar, the dialog answering `path`.
 inline void OpenThroughMenu(TFormMain& form, const QString& path) {
   AnswerFileDialog(form, path);
-  ClickMenu(form, form.MenuOpen);
+  ClickMenu(form, form.Controls().MenuOpen);
 }
 
 inline void ShowPage(QTabWidget* pages, QWidget* page) {
@@ -77,7 +77,7 @@ inline void ShowPage(QTabWidget* pages, QWidget* page) {
 // Replaces the text of a frame entry the way a user does: select all, type.
 // An empty text erases it.
 inline void TypeFrames(TFormMain& form, TSpinEdit* entry, const QString& text) {
-  ShowPage(form.PageControlTrim, form.TabSheetFrame);
+  ShowPage(form.Controls().PageControlTrim, form.Controls().TabSheetFrame);
   QTest::mouseClick(entry, Qt::LeftButton);
   QTest::keyClick(entry, Qt::Key_A, Qt::ControlModifier);
   if (text.isEmpty()) {
@@ -90,7 +90,7 @@ inline void TypeFrames(TFormMain& form, TSpinEdit* entry, const QString& text) {
 // Types a number of seconds (below 60) into a time entry and confirms it
 // with Enter.
 inline void TypeSeconds(TFormMain& form, TTimeSpin* time, int seconds) {
-  ShowPage(form.PageControlTrim, form.TabSheetTime);
+  ShowPage(form.Controls().PageControlTrim, form.Controls().TabSheetTime);
   auto* field = time->findChild<QLineEdit*>(QStringLiteral("SecondsField"));
   QVERIFY(field);
   // Clicking into the field moves the focus there, as the user's click does:

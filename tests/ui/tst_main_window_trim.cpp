@@ -29,7 +29,7 @@ struct OpenWindow {
     path = WriteFile(dir, "stream.mp3", bytes);
     form = NewWindow();
     OpenThroughMenu(*form, path);
-    QVERIFY(form->MenuClose->isEnabled());
+    QVERIFY(form->Controls().MenuClose->isEnabled());
   }
   TempDir dir;
   QString path;
@@ -43,8 +43,8 @@ struct Selection {
 };
 
 Selection SelectionOf(const TFormMain& form) {
-  return {form.SpinEditBeginF->text(), form.SpinEditEndF->text(), form.TimeSpinBeginS->GetSeconds(),
-          form.TimeSpinEndS->GetSeconds()};
+  return {form.Controls().SpinEditBeginF->text(), form.Controls().SpinEditEndF->text(),
+          form.Controls().TimeSpinBeginS->GetSeconds(), form.Controls().TimeSpinEndS->GetSeconds()};
 }
 
 }  // namespace
@@ -87,34 +87,34 @@ void TestMainWindowTrim::init() {
 
 void TestMainWindowTrim::timeSetsFramesRoundedUp() {
   OpenWindow w(1000);
-  TypeSeconds(*w.form, w.form->TimeSpinBeginS, 1);
+  TypeSeconds(*w.form, w.form->Controls().TimeSpinBeginS, 1);
   QCOMPARE(SelectionOf(*w.form), (Selection{"39", "0", 1, 0}));
-  QCOMPARE(w.form->LabelBeginTime->text(), QStringLiteral("(1.02s)"));
-  QCOMPARE(w.form->LabelEndTime->text(), QStringLiteral("(0.00s)"));
+  QCOMPARE(w.form->Controls().LabelBeginTime->text(), QStringLiteral("(1.02s)"));
+  QCOMPARE(w.form->Controls().LabelEndTime->text(), QStringLiteral("(0.00s)"));
   // 961 frames are left: 25.1 s.
-  QCOMPARE(w.form->LabelTimeRemain->text(), QStringLiteral("(0:25)"));
-  QCOMPARE(w.form->ExpectedOutputSize, 961u * 417u);
+  QCOMPARE(w.form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:25)"));
+  QCOMPARE(w.form->Model().ExpectedOutputSize(), 961u * 417u);
 }
 
 void TestMainWindowTrim::framesSetTimeTruncated() {
   OpenWindow w(1000);
-  TypeFrames(*w.form, w.form->SpinEditBeginF, QStringLiteral("100"));
-  QCOMPARE(w.form->LabelBeginTime->text(), QStringLiteral("(2.61s)"));
+  TypeFrames(*w.form, w.form->Controls().SpinEditBeginF, QStringLiteral("100"));
+  QCOMPARE(w.form->Controls().LabelBeginTime->text(), QStringLiteral("(2.61s)"));
   QCOMPARE(SelectionOf(*w.form), (Selection{"100", "0", 2, 0}));
   // The arrow key steps the entry, and the rules follow.
-  QTest::keyClick(w.form->SpinEditEndF, Qt::Key_Up);
+  QTest::keyClick(w.form->Controls().SpinEditEndF, Qt::Key_Up);
   QCOMPARE(SelectionOf(*w.form), (Selection{"100", "1", 2, 0}));
-  QCOMPARE(w.form->LabelEndTime->text(), QStringLiteral("(0.03s)"));
-  QCOMPARE(w.form->ExpectedOutputSize, 899u * 417u);
+  QCOMPARE(w.form->Controls().LabelEndTime->text(), QStringLiteral("(0.03s)"));
+  QCOMPARE(w.form->Model().ExpectedOutputSize(), 899u * 417u);
 }
 
 void TestMainWindowTrim::secondsUseTheLocaleSeparator() {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   OpenWindow w(1000);
-  TypeSeconds(*w.form, w.form->TimeSpinBeginS, 1);
-  QCOMPARE(w.form->LabelBeginTime->text(), QStringLiteral("(1,02s)"));
+  TypeSeconds(*w.form, w.form->Controls().TimeSpinBeginS, 1);
+  QCOMPARE(w.form->Controls().LabelBeginTime->text(), QStringLiteral("(1,02s)"));
   // 961 frames kept of 1000 in a file of the frames alone: 39 * 417 bytes.
-  QCOMPARE(w.form->LabelSpaceSaved->text(), QStringLiteral("(15,9KB)"));
+  QCOMPARE(w.form->Controls().LabelSpaceSaved->text(), QStringLiteral("(15,9KB)"));
 }
 
 void TestMainWindowTrim::endGivesWayInFrames_data() {
@@ -128,25 +128,25 @@ void TestMainWindowTrim::endGivesWayInFrames() {
   QFETCH(bool, tag);
   QFETCH(quint64, expected_size);
   OpenWindow w(1000, tag);
-  TypeFrames(*w.form, w.form->SpinEditEndF, QStringLiteral("600"));
+  TypeFrames(*w.form, w.form->Controls().SpinEditEndF, QStringLiteral("600"));
   QCOMPARE(SelectionOf(*w.form), (Selection{"0", "600", 0, 15}));
-  TypeFrames(*w.form, w.form->SpinEditBeginF, QStringLiteral("500"));
+  TypeFrames(*w.form, w.form->Controls().SpinEditBeginF, QStringLiteral("500"));
   // 500 frames last 13.06 s.
   QCOMPARE(SelectionOf(*w.form), (Selection{"500", "500", 13, 13}));
-  QCOMPARE(w.form->LabelEndTime->text(), QStringLiteral("(13.06s)"));
-  QCOMPARE(w.form->LabelTimeRemain->text(), QStringLiteral("(0:00)"));
-  QCOMPARE(w.form->ExpectedOutputSize, expected_size);
+  QCOMPARE(w.form->Controls().LabelEndTime->text(), QStringLiteral("(13.06s)"));
+  QCOMPARE(w.form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:00)"));
+  QCOMPARE(w.form->Model().ExpectedOutputSize(), expected_size);
 }
 
 void TestMainWindowTrim::endGivesWayInTime() {
   // 2300 frames last 60.08 s: 60 whole seconds.
   OpenWindow w(2300);
-  QCOMPARE(w.form->Report.DurationSeconds, 60);
-  TypeSeconds(*w.form, w.form->TimeSpinEndS, 40);
-  TypeSeconds(*w.form, w.form->TimeSpinBeginS, 30);
+  QCOMPARE(w.form->Model().Report().DurationSeconds, 60);
+  TypeSeconds(*w.form, w.form->Controls().TimeSpinEndS, 40);
+  TypeSeconds(*w.form, w.form->Controls().TimeSpinBeginS, 30);
   // 30 s take 1148.4 frames, rounded up.
   QCOMPARE(SelectionOf(*w.form), (Selection{"1149", "1149", 30, 30}));
-  QCOMPARE(w.form->LabelTimeRemain->text(), QStringLiteral("(0:00)"));
+  QCOMPARE(w.form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:00)"));
 }
 
 // 1 s is 38.3 frames, so 1 s + 1 s of a 77-frame stream (2 whole seconds)
@@ -154,13 +154,13 @@ void TestMainWindowTrim::endGivesWayInTime() {
 // gives way, in frames and in time.
 void TestMainWindowTrim::timesNeverAskForMoreFramesThanTheStreamHas() {
   OpenWindow w(77);
-  QCOMPARE(w.form->Report.DurationSeconds, 2);
-  TypeSeconds(*w.form, w.form->TimeSpinBeginS, 1);
-  TypeSeconds(*w.form, w.form->TimeSpinEndS, 1);
+  QCOMPARE(w.form->Model().Report().DurationSeconds, 2);
+  TypeSeconds(*w.form, w.form->Controls().TimeSpinBeginS, 1);
+  TypeSeconds(*w.form, w.form->Controls().TimeSpinEndS, 1);
   QCOMPARE(SelectionOf(*w.form), (Selection{"38", "39", 0, 1}));
-  QCOMPARE(w.form->LabelBeginTime->text(), QStringLiteral("(0.99s)"));
-  QCOMPARE(w.form->LabelTimeRemain->text(), QStringLiteral("(0:00)"));
-  QCOMPARE(w.form->ExpectedOutputSize, 0u);
+  QCOMPARE(w.form->Controls().LabelBeginTime->text(), QStringLiteral("(0.99s)"));
+  QCOMPARE(w.form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:00)"));
+  QCOMPARE(w.form->Model().ExpectedOutputSize(), 0u);
 }
 
 void TestMainWindowTrim::countAboveTheStreamIsCorrectedAtOnce_data() {
@@ -175,15 +175,16 @@ void TestMainWindowTrim::countAboveTheStreamIsCorrectedAtOnce_data() {
 void TestMainWindowTrim::countAboveTheStreamIsCorrectedAtOnce() {
   QFETCH(QString, end);
   OpenWindow w(1000);
-  TypeFrames(*w.form, w.form->SpinEditEndF, end);
-  TypeFrames(*w.form, w.form->SpinEditBeginF, QStringLiteral("1500"));
-  QCOMPARE(w.form->SpinEditBeginF->text(), QStringLiteral("1000"));
-  QCOMPARE(w.form->SpinEditEndF->text(), end.isEmpty() ? QString() : QStringLiteral("0"));
-  QCOMPARE(w.form->TimeSpinBeginS->GetSeconds(), 26);
-  QCOMPARE(w.form->LabelBeginTime->text(), QStringLiteral("(26.12s)"));
+  TypeFrames(*w.form, w.form->Controls().SpinEditEndF, end);
+  TypeFrames(*w.form, w.form->Controls().SpinEditBeginF, QStringLiteral("1500"));
+  QCOMPARE(w.form->Controls().SpinEditBeginF->text(), QStringLiteral("1000"));
+  QCOMPARE(w.form->Controls().SpinEditEndF->text(),
+           end.isEmpty() ? QString() : QStringLiteral("0"));
+  QCOMPARE(w.form->Controls().TimeSpinBeginS->GetSeconds(), 26);
+  QCOMPARE(w.form->Controls().LabelBeginTime->text(), QStringLiteral("(26.12s)"));
   if (!end.isEmpty()) {
-    QCOMPARE(w.form->LabelTimeRemain->text(), QStringLiteral("(0:00)"));
-    QCOMPARE(w.form->ExpectedOutputSize, 0u);
+    QCOMPARE(w.form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:00)"));
+    QCOMPARE(w.form->Model().ExpectedOutputSize(), 0u);
   }
 }
 
@@ -211,27 +212,27 @@ void TestMainWindowTrim::entryWithoutNumber() {
   QFETCH(QString, remain);
   QFETCH(QString, left);
   OpenWindow w(1000);
-  TypeFrames(*w.form, w.form->SpinEditBeginF, QStringLiteral("100"));
-  QCOMPARE(w.form->LabelTimeRemain->text(), QStringLiteral("(0:23)"));
-  const std::uint64_t size_of_100 = w.form->ExpectedOutputSize;
+  TypeFrames(*w.form, w.form->Controls().SpinEditBeginF, QStringLiteral("100"));
+  QCOMPARE(w.form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:23)"));
+  const std::uint64_t size_of_100 = w.form->Model().ExpectedOutputSize();
 
-  TypeFrames(*w.form, w.form->SpinEditBeginF, text);
-  QCOMPARE(w.form->SpinEditBeginF->text(), text);
+  TypeFrames(*w.form, w.form->Controls().SpinEditBeginF, text);
+  QCOMPARE(w.form->Controls().SpinEditBeginF->text(), text);
   QVERIFY(w.form->SpinEditBeginFValue() < 0);
-  QCOMPARE(w.form->LabelBeginTime->text(), QString());
-  QCOMPARE(w.form->TimeSpinBeginS->GetSeconds(), seconds);
-  QCOMPARE(w.form->LabelTimeRemain->text(), remain);
+  QCOMPARE(w.form->Controls().LabelBeginTime->text(), QString());
+  QCOMPARE(w.form->Controls().TimeSpinBeginS->GetSeconds(), seconds);
+  QCOMPARE(w.form->Controls().LabelTimeRemain->text(), remain);
 
-  TypeFrames(*w.form, w.form->SpinEditEndF, QStringLiteral("5"));
-  QCOMPARE(w.form->SpinEditBeginF->text(), left);
+  TypeFrames(*w.form, w.form->Controls().SpinEditEndF, QStringLiteral("5"));
+  QCOMPARE(w.form->Controls().SpinEditBeginF->text(), left);
   if (w.form->SpinEditBeginFValue() < 0) {
     // The next refresh meets the missing value.
-    QCOMPARE(w.form->LabelTimeRemain->text(), QStringLiteral("(00:00)"));
-    QCOMPARE(w.form->LabelSpaceSaved->text(), QStringLiteral("(0KB)"));
-    if (text.isEmpty()) QCOMPARE(w.form->ExpectedOutputSize, size_of_100);
+    QCOMPARE(w.form->Controls().LabelTimeRemain->text(), QStringLiteral("(00:00)"));
+    QCOMPARE(w.form->Controls().LabelSpaceSaved->text(), QStringLiteral("(0KB)"));
+    if (text.isEmpty()) QCOMPARE(w.form->Model().ExpectedOutputSize(), size_of_100);
   } else {
     QCOMPARE(SelectionOf(*w.form), (Selection{"0", "5", 0, 0}));
-    QCOMPARE(w.form->LabelTimeRemain->text(), QStringLiteral("(0:25)"));
+    QCOMPARE(w.form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:25)"));
   }
 }
 
@@ -244,14 +245,14 @@ void TestMainWindowTrim::spaceSavedCountsEverythingSavingDrops() {
   vestrak::testing::Append(bytes, vestrak::testing::Id3v1("Title"));
   auto form = NewWindow();
   OpenThroughMenu(*form, WriteFile(dir, "junk.mp3", bytes));
-  QCOMPARE(form->EditLength->text(), QStringLiteral("0:10"));
-  QCOMPARE(form->LabelTimeRemain->text(), QStringLiteral("(0:10)"));
+  QCOMPARE(form->Controls().EditLength->text(), QStringLiteral("0:10"));
+  QCOMPARE(form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:10)"));
   // Saved: 1000 + 200 bytes, 1.17 KiB.
-  QCOMPARE(form->LabelSpaceSaved->text(), QStringLiteral("(1.2KB)"));
+  QCOMPARE(form->Controls().LabelSpaceSaved->text(), QStringLiteral("(1.2KB)"));
   // Cutting 300 frames more adds 125100 bytes: 123.3 KiB in all.
-  TypeFrames(*form, form->SpinEditEndF, QStringLiteral("300"));
-  QCOMPARE(form->LabelSpaceSaved->text(), QStringLiteral("(123.3KB)"));
-  QCOMPARE(form->LabelTimeRemain->text(), QStringLiteral("(0:02)"));
+  TypeFrames(*form, form->Controls().SpinEditEndF, QStringLiteral("300"));
+  QCOMPARE(form->Controls().LabelSpaceSaved->text(), QStringLiteral("(123.3KB)"));
+  QCOMPARE(form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:02)"));
 }
 
 void TestMainWindowTrim::autoProposal_data() {
@@ -311,18 +312,18 @@ void TestMainWindowTrim::autoProposal() {
   TempDir dir;
   auto form = NewWindow();
   OpenThroughMenu(*form, WriteFile(dir, "silence.mp3", bytes));
-  QCOMPARE(form->Report.Frames.FrameCount, leading + audible + trailing);
-  QTest::mouseClick(form->ButtonTrimSilence, Qt::LeftButton);
-  QCOMPARE(form->SpinEditBeginF->text(), begin);
-  QCOMPARE(form->SpinEditEndF->text(), end);
-  if (audible == 0) QCOMPARE(form->LabelTimeRemain->text(), QStringLiteral("(0:00)"));
+  QCOMPARE(form->Model().Report().Frames.FrameCount, leading + audible + trailing);
+  QTest::mouseClick(form->Controls().ButtonTrimSilence, Qt::LeftButton);
+  QCOMPARE(form->Controls().SpinEditBeginF->text(), begin);
+  QCOMPARE(form->Controls().SpinEditEndF->text(), end);
+  if (audible == 0) QCOMPARE(form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:00)"));
 
   // A second run changes nothing.
-  const std::uint64_t size = form->ExpectedOutputSize;
-  QTest::mouseClick(form->ButtonTrimSilence, Qt::LeftButton);
-  QCOMPARE(form->SpinEditBeginF->text(), begin);
-  QCOMPARE(form->SpinEditEndF->text(), end);
-  QCOMPARE(form->ExpectedOutputSize, size);
+  const std::uint64_t size = form->Model().ExpectedOutputSize();
+  QTest::mouseClick(form->Controls().ButtonTrimSilence, Qt::LeftButton);
+  QCOMPARE(form->Controls().SpinEditBeginF->text(), begin);
+  QCOMPARE(form->Controls().SpinEditEndF->text(), end);
+  QCOMPARE(form->Model().ExpectedOutputSize(), size);
 }
 
 void TestMainWindowTrim::autoReplacesAnEarlierSelection() {
@@ -334,10 +335,10 @@ void TestMainWindowTrim::autoReplacesAnEarlierSelection() {
   TempDir dir;
   auto form = NewWindow();
   OpenThroughMenu(*form, WriteFile(dir, "late.mp3", bytes));
-  TypeFrames(*form, form->SpinEditEndF, QStringLiteral("500"));
-  QTest::mouseClick(form->ButtonTrimSilence, Qt::LeftButton);
+  TypeFrames(*form, form->Controls().SpinEditEndF, QStringLiteral("500"));
+  QTest::mouseClick(form->Controls().ButtonTrimSilence, Qt::LeftButton);
   QCOMPARE(SelectionOf(*form), (Selection{"900", "40", 23, 1}));
-  QCOMPARE(form->LabelTimeRemain->text(), QStringLiteral("(0:01)"));
+  QCOMPARE(form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:01)"));
 }
 
 int main(int argc, char** argv) {

@@ -45,11 +45,11 @@ Bytes Read(const QString& path) {
 }
 
 void VerifyDone(const TFormMain& form) {
-  QCOMPARE(form.EditName->text(), QStringLiteral("- done -"));
-  QVERIFY(form.MenuOpen->isEnabled());
-  QVERIFY(!form.MenuSave->isEnabled());
-  QVERIFY(!form.MenuSaveAs->isEnabled());
-  QVERIFY(!form.MenuClose->isEnabled());
+  QCOMPARE(form.Controls().EditName->text(), QStringLiteral("- done -"));
+  QVERIFY(form.Controls().MenuOpen->isEnabled());
+  QVERIFY(!form.Controls().MenuSave->isEnabled());
+  QVERIFY(!form.Controls().MenuSaveAs->isEnabled());
+  QVERIFY(!form.Controls().MenuClose->isEnabled());
 }
 
 // Answers the Save question and records it.
@@ -59,12 +59,12 @@ struct Question {
 };
 std::shared_ptr<Question> AnswerQuestion(TFormMain& form, bool yes) {
   auto question = std::make_shared<Question>();
-  form.AskYesNo = [question, yes](const QString& caption, const QString& text) {
+  form.SetYesNoQuestion([question, yes](const QString& caption, const QString& text) {
     ++question->asked;
     question->caption = caption;
     question->text = text;
     return yes;
-  };
+  });
   return question;
 }
 
@@ -86,6 +86,8 @@ class TestSave : public QObject {
   void questionBoxIsAWarningWithYesDefault();
   void destinationThatCannotBeCreated();
   void quittingWaitsForTheSave();
+  void saveCommandsAreDisabledWhileWriting();
+  void changedSourceIsRefusedAndKeepsTheFileOpen();
   void aboutOpensTheAboutBox();
 };
 
@@ -95,16 +97,16 @@ void TestSave::saveAsWritesWhatTheCommandLineWrites() {
   QVERIFY(QFile::copy(SampleFile(), source));
   auto form = NewWindow();
   OpenThroughMenu(*form, source);
-  QTest::mouseClick(form->ButtonTrimSilence, Qt::LeftButton);
-  QCOMPARE(form->SpinEditBeginF->text(), QStringLiteral("38"));
-  QCOMPARE(form->SpinEditEndF->text(), QStringLiteral("38"));
+  QTest::mouseClick(form->Controls().ButtonTrimSilence, Qt::LeftButton);
+  QCOMPARE(form->Controls().SpinEditBeginF->text(), QStringLiteral("38"));
+  QCOMPARE(form->Controls().SpinEditEndF->text(), QStringLiteral("38"));
 
   const QString out = QString::fromStdString(dir.File("from-window.mp3"));
   const auto shown = AnswerFileDialog(*form, out);
-  ClickMenu(*form, form->MenuSaveAs);
+  ClickMenu(*form, form->Controls().MenuSaveAs);
   QCOMPARE(*shown, 1);
   VerifyDone(*form);
-  QCOMPARE(form->ProgressBar->value(), form->ProgressBar->maximum());
+  QCOMPARE(form->Controls().ProgressBar->value(), form->Controls().ProgressBar->maximum());
 
   const std::string command = "'" VESTRAK_CLI_PATH "' trim --auto -o '" + dir.File("from-cli.mp3") +
                               "' '" + source.toStdString() + "' >/dev/null";
@@ -120,13 +122,13 @@ void TestSave::saveInPlaceAsksFirst() {
   const QString path = WriteFile(dir, "song.mp3", original);
   SetModifiedTime(path, 1100000000, 987654321);
   auto form = NewWindow();
-  form->FormOptions->Options.AskBeforeOverwriting = 1;
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 1;
   OpenThroughMenu(*form, path);
-  TypeFrames(*form, form->SpinEditBeginF, QStringLiteral("5"));
+  TypeFrames(*form, form->Controls().SpinEditBeginF, QStringLiteral("5"));
 
   // No: nothing changes, the file stays open.
   auto question = AnswerQuestion(*form, false);
-  ClickMenu(*form, form->MenuSave);
+  ClickMenu(*form, form->Controls().MenuSave);
   QCOMPARE(question->asked, 1);
   QCOMPARE(question->caption, QStringLiteral("Warning"));
   QCOMPARE(
@@ -135,12 +137,12 @@ void TestSave::saveInPlaceAsksFirst() {
                      "disable this warning in the future, uncheck the option 'Ask before "
                      "overwriting a file'."));
   QVERIFY(Read(path) == original);
-  QVERIFY(form->MenuSave->isEnabled());
-  QCOMPARE(form->EditName->text(), QStringLiteral("song.mp3"));
+  QVERIFY(form->Controls().MenuSave->isEnabled());
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("song.mp3"));
 
   // Yes: compacted in place, its time kept.
   question = AnswerQuestion(*form, true);
-  ClickMenu(*form, form->MenuSave);
+  ClickMenu(*form, form->Controls().MenuSave);
   QCOMPARE(question->asked, 1);
   QVERIFY(Read(path) == Bytes(original.begin() + 300 + 5 * 417, original.end()));
   QCOMPARE(ModifiedTime(path).tv_sec, time_t{1100000000});
@@ -154,12 +156,12 @@ void TestSave::saveInPlaceWithoutTheQuestion() {
   const QString path =
       WriteFile(dir, "quiet.mp3", vestrak::testing::Join({frames, vestrak::testing::Junk(77)}));
   auto form = NewWindow();
-  form->FormOptions->Options.AskBeforeOverwriting = 0;
-  form->FormOptions->Options.PreserveDates = 0;
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 0;
+  form->OptionsDialog()->Options.PreserveDates = 0;
   SetModifiedTime(path, 1100000000, 0);
   OpenThroughMenu(*form, path);
   auto question = AnswerQuestion(*form, false);
-  ClickMenu(*form, form->MenuSave);
+  ClickMenu(*form, form->Controls().MenuSave);
   QCOMPARE(question->asked, 0);
   QVERIFY(Read(path) == frames);
   QVERIFY(ModifiedTime(path).tv_sec > 1100000000);
@@ -172,9 +174,9 @@ void TestSave::inPlaceShortcutChangesNothing() {
   const QString path = WriteFile(dir, "clean.mp3", clean);
   SetModifiedTime(path, 1100000000, 5);
   auto form = NewWindow();
-  form->FormOptions->Options.AskBeforeOverwriting = 0;
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 0;
   OpenThroughMenu(*form, path);
-  ClickMenu(*form, form->MenuSave);
+  ClickMenu(*form, form->Controls().MenuSave);
   QVERIFY(Read(path) == clean);
   QCOMPARE(ModifiedTime(path).tv_nsec, 5L);
   VerifyDone(*form);
@@ -188,15 +190,15 @@ void TestSave::readOnlySourceKeepsTheFileOpen() {
   auto form = NewWindow();
   OpenThroughMenu(*form, path);
   // Run the save as a user without root's right to write every file.
-  const std::string outcome = vestrak::testing::AsOrdinaryUser(dir, [&form, &path] {
+  const std::string outcome = vestrak::testing::AsOrdinaryUser(dir, [&form] {
     std::string result;
     try {
-      form->Save(path, false);
+      form->Save(false);
       result = "(saved)";
     } catch (const vestrak::trimException& e) {
       result = e.what();
     }
-    return result + (form->MenuClose->isEnabled() ? " | still open" : " | closed");
+    return result + (form->Controls().MenuClose->isEnabled() ? " | still open" : " | closed");
   });
   QCOMPARE(QString::fromStdString(outcome),
            QStringLiteral(
@@ -210,16 +212,16 @@ void TestSave::sourceItselfIsRefused() {
   std::filesystem::create_symlink(path.toStdString(), dir.File("link.mp3"));
   const Bytes original = Read(path);
   auto form = NewWindow();
-  form->FormOptions->Options.AskBeforeOverwriting = 0;
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 0;
   OpenThroughMenu(*form, path);
   for (const QString& chosen : {path, QString::fromStdString(dir.File("link.mp3"))}) {
     AnswerFileDialog(*form, chosen);
     ErrorBoxWatcher watcher;
-    ClickMenu(*form, form->MenuSaveAs);
+    ClickMenu(*form, form->Controls().MenuSaveAs);
     QTRY_COMPARE(watcher.boxes().size(), 1);
     QCOMPARE(watcher.boxes().front().text, QStringLiteral("Can't save to source file."));
-    QVERIFY(form->MenuSaveAs->isEnabled());  // still open: try another name
-    QCOMPARE(form->EditName->text(), QStringLiteral("self.mp3"));
+    QVERIFY(form->Controls().MenuSaveAs->isEnabled());  // still open: try another name
+    QCOMPARE(form->Controls().EditName->text(), QStringLiteral("self.mp3"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
   }
   QVERIFY(Read(path) == original);
@@ -244,15 +246,15 @@ void TestSave::proposedNames() {
   auto form = NewWindow();
   OpenThroughMenu(*form, path);
   QString proposed, folder;
-  form->RunFileDialog = [&](QFileDialog& dialog) {
+  form->SetFileDialogRunner([&](QFileDialog& dialog) {
     proposed = dialog.selectedFiles().value(0);
     folder = dialog.directory().absolutePath();
     return false;  // cancelled: nothing happens
-  };
-  ClickMenu(*form, form->MenuSaveAs);
+  });
+  ClickMenu(*form, form->Controls().MenuSaveAs);
   QCOMPARE(QFileInfo(proposed).fileName(), proposal);
   QCOMPARE(folder, QFileInfo(path).absolutePath());
-  QVERIFY(form->MenuSaveAs->isEnabled());
+  QVERIFY(form->Controls().MenuSaveAs->isEnabled());
 }
 
 void TestSave::overwritePromptFollowsTheOption() {
@@ -261,13 +263,13 @@ void TestSave::overwritePromptFollowsTheOption() {
   auto form = NewWindow();
   OpenThroughMenu(*form, path);
   for (int ask : {1, 0}) {
-    form->FormOptions->Options.AskBeforeOverwriting = static_cast<std::uint8_t>(ask);
+    form->OptionsDialog()->Options.AskBeforeOverwriting = static_cast<std::uint8_t>(ask);
     bool confirms = false;
-    form->RunFileDialog = [&](QFileDialog& dialog) {
+    form->SetFileDialogRunner([&](QFileDialog& dialog) {
       confirms = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
       return false;
-    };
-    ClickMenu(*form, form->MenuSaveAs);
+    });
+    ClickMenu(*form, form->Controls().MenuSaveAs);
     QCOMPARE(confirms, ask == 1);
   }
 }
@@ -278,7 +280,7 @@ void TestSave::questionBoxIsAWarningWithYesDefault() {
       WriteFile(dir, "b.mp3", vestrak::testing::Join({vestrak::testing::Junk(5), Frames(20)}));
   const Bytes original = Read(path);
   auto form = NewWindow();
-  form->FormOptions->Options.AskBeforeOverwriting = 1;
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 1;
   OpenThroughMenu(*form, path);
   bool checked = false;
   WhileModal([&checked](QWidget* dialog) {
@@ -291,10 +293,10 @@ void TestSave::questionBoxIsAWarningWithYesDefault() {
     QTest::keyClick(box, Qt::Key_Escape);  // Esc answers No
     checked = true;
   });
-  ClickMenu(*form, form->MenuSave);
+  ClickMenu(*form, form->Controls().MenuSave);
   QVERIFY(checked);
   QVERIFY(Read(path) == original);
-  QVERIFY(form->MenuSave->isEnabled());
+  QVERIFY(form->Controls().MenuSave->isEnabled());
 }
 
 void TestSave::destinationThatCannotBeCreated() {
@@ -305,7 +307,7 @@ void TestSave::destinationThatCannotBeCreated() {
   OpenThroughMenu(*form, path);
   AnswerFileDialog(*form, QString::fromStdString(dir.File("gone/out.mp3")));
   ErrorBoxWatcher watcher;
-  ClickMenu(*form, form->MenuSaveAs);
+  ClickMenu(*form, form->Controls().MenuSaveAs);
   QTRY_COMPARE(watcher.boxes().size(), 1);
   QCOMPARE(watcher.boxes().front().text,
            QStringLiteral("Can't open destination file\nNo such file or directory."));
@@ -320,14 +322,59 @@ void TestSave::quittingWaitsForTheSave() {
   const QString path =
       WriteFile(dir, "long.mp3", vestrak::testing::Join({vestrak::testing::Junk(9), frames}));
   auto form = NewWindow();
-  form->FormOptions->Options.AskBeforeOverwriting = 0;
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 0;
   OpenThroughMenu(*form, path);
   // Asked for while the save lets events through (every 256 frames).
   QTimer::singleShot(0, form.get(), [&form] { QTest::keyClick(form.get(), Qt::Key_Escape); });
-  ClickMenu(*form, form->MenuSave);
+  ClickMenu(*form, form->Controls().MenuSave);
   QVERIFY(Read(path) == frames);  // the save ran to its end
   VerifyDone(*form);
   QTRY_VERIFY(!form->isVisible());
+}
+
+void TestSave::saveCommandsAreDisabledWhileWriting() {
+  TempDir dir;
+  const QString path =
+      WriteFile(dir, "busy.mp3", vestrak::testing::Join({vestrak::testing::Junk(9), Frames(600)}));
+  auto form = NewWindow();
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 0;
+  OpenThroughMenu(*form, path);
+  QVERIFY(form->Controls().MenuSave->isEnabled());
+  // Looked at while the save lets events through (every 256 frames).
+  bool looked = false;
+  QTimer::singleShot(0, form.get(), [&form, &looked] {
+    looked = true;
+    QVERIFY(form->SaveRunning());
+    const MainWindowControls& c = form->Controls();
+    for (const QAction* action : {c.MenuSave, c.MenuSaveAs, c.MenuClose, c.MenuOpen})
+      QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+  });
+  ClickMenu(*form, form->Controls().MenuSave);
+  QVERIFY(looked);
+  VerifyDone(*form);
+}
+
+void TestSave::changedSourceIsRefusedAndKeepsTheFileOpen() {
+  TempDir dir;
+  const QString path =
+      WriteFile(dir, "moved.mp3", vestrak::testing::Join({vestrak::testing::Junk(50), Frames(20)}));
+  auto form = NewWindow();
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 0;
+  OpenThroughMenu(*form, path);
+  // Another program touches the file after the open.
+  SetModifiedTime(path, 1200000000, 0);
+  const Bytes touched = Read(path);
+  ErrorBoxWatcher watcher;
+  ClickMenu(*form, form->Controls().MenuSave);
+  QTRY_COMPARE(watcher.boxes().size(), 1);
+  QCOMPARE(watcher.boxes().front().text,
+           QStringLiteral(
+               "The file has changed since it was opened - open it again before saving."));
+  // Refused before writing: the window is as it was.
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("moved.mp3"));
+  QVERIFY(form->Controls().MenuSave->isEnabled());
+  QVERIFY(form->Controls().MenuClose->isEnabled());
+  QVERIFY(Read(path) == touched);
 }
 
 void TestSave::aboutOpensTheAboutBox() {
@@ -337,7 +384,7 @@ void TestSave::aboutOpensTheAboutBox() {
     caption = dialog->metaObject()->className();
     dialog->close();
   });
-  ClickMenu(*form, form->MenuAbout);
+  ClickMenu(*form, form->Controls().MenuAbout);
   QCOMPARE(caption, QStringLiteral("vestrak::ui::TFormAbout"));
 }
 
