@@ -78,6 +78,7 @@ class TestSave : public QObject {
   void saveInPlaceAsksFirst();
   void saveInPlaceWithoutTheQuestion();
   void inPlaceShortcutChangesNothing();
+  void entryThatHoldsNoNumberSavesNothing();
   void readOnlySourceKeepsTheFileOpen();
   void sourceItselfIsRefused();
   void proposedNames_data();
@@ -180,6 +181,30 @@ void TestSave::inPlaceShortcutChangesNothing() {
   QVERIFY(Read(path) == clean);
   QCOMPARE(ModifiedTime(path).tv_nsec, 5L);
   VerifyDone(*form);
+}
+
+// A frame entry emptied by the user is no selection: "&Save!" and "Save &As"
+// write nothing and the file stays open.
+void TestSave::entryThatHoldsNoNumberSavesNothing() {
+  TempDir dir;
+  const Bytes original = vestrak::testing::Join({vestrak::testing::Junk(10), Frames(20)});
+  const QString path = WriteFile(dir, "song.mp3", original);
+  auto form = NewWindow();
+  form->OptionsDialog()->Options.AskBeforeOverwriting = 0;
+  OpenThroughMenu(*form, path);
+  form->Controls().PageControlTrim->setCurrentIndex(1);
+  form->Controls().SpinEditEndF->setFocus();
+  form->Controls().SpinEditEndF->selectAll();
+  QTest::keyClick(form->Controls().SpinEditEndF, Qt::Key_Delete);
+  QCOMPARE(form->Controls().SpinEditEndF->text(), QString());
+  ClickMenu(*form, form->Controls().MenuSave);
+  const QString out = QString::fromStdString(dir.File("out.mp3"));
+  AnswerFileDialog(*form, out);
+  ClickMenu(*form, form->Controls().MenuSaveAs);
+  QVERIFY(Read(path) == original);
+  QVERIFY(!QFile::exists(out));
+  QVERIFY(form->Controls().MenuSave->isEnabled());
+  QCOMPARE(form->Controls().EditName->text(), QStringLiteral("song.mp3"));
 }
 
 void TestSave::readOnlySourceKeepsTheFileOpen() {
