@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ostream>
 
 #include "core/base/error.h"
 #include "core/base/messages.h"
 #include "core/document/document.h"
+#include "text/display_text.h"
 
 namespace vestrak::cli {
 namespace {
@@ -67,6 +69,32 @@ std::string Destinations::Claim(const BatchInput& input, const std::string& file
   }
   claimed_.emplace(key, input.path);
   return shown;
+}
+
+int RunWritingBatch(const std::vector<std::string>& files, const OutputOptions& outputs,
+                    const BatchOptions& batch,
+                    const std::function<FileReport(const BatchInput&, Destinations&)>& work,
+                    std::ostream& out, std::ostream& err) {
+  if (outputs.output_dir) {
+    try {
+      PrepareOutputFolder(*outputs.output_dir);
+    } catch (const trimException& e) {
+      err << "vestrak-cli: " << ShownMessage(e.what()) << '\n';
+      return 1;
+    }
+  }
+  Destinations destinations(outputs);
+  return RunBatch(
+      ExpandInputs(files, batch.recursive), batch,
+      [&](const BatchInput& input) { return work(input, destinations); }, out, err);
+}
+
+std::string SingleOutputUsageError(const OutputOptions& outputs, const BatchOptions& batch,
+                                   const std::vector<std::string>& files) {
+  if (outputs.output && (files.size() != 1 || batch.recursive)) {
+    return "-o OUT takes exactly one input file";
+  }
+  return {};
 }
 
 }  // namespace vestrak::cli

@@ -5,10 +5,13 @@
 // output of an earlier input, never an existing file without --overwrite.
 
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/batch.h"
 
@@ -49,5 +52,17 @@ class Destinations {
   std::mutex mutex_;
   std::map<std::filesystem::path, std::string> claimed_;  // destination -> its input
 };
+
+// Runs a batch whose files may write into the output folder: makes the
+// folder (a failure ends the run with status 1 before any file is read),
+// then runs `work` on every input with the destinations it may claim.
+int RunWritingBatch(const std::vector<std::string>& files, const OutputOptions& outputs,
+                    const BatchOptions& batch,
+                    const std::function<FileReport(const BatchInput&, Destinations&)>& work,
+                    std::ostream& out, std::ostream& err);
+
+// The usage error of -o OUT given with more than one input, or empty.
+std::string SingleOutputUsageError(const OutputOptions& outputs, const BatchOptions& batch,
+                                   const std::vector<std::string>& files);
 
 }  // namespace vestrak::cli

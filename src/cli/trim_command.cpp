@@ -210,25 +210,16 @@ std::string TrimUsageError(const TrimOptions& o) {
   const int destinations =
       (o.outputs.output ? 1 : 0) + (o.outputs.output_dir ? 1 : 0) + (o.in_place ? 1 : 0);
   if (destinations != 1) return "give exactly one of -o OUT, --output-dir DIR or --in-place";
-  if (o.outputs.output && (o.files.size() != 1 || o.batch.recursive)) {
-    return "-o OUT takes exactly one input file";
-  }
-  return {};
+  return SingleOutputUsageError(o.outputs, o.batch, o.files);
 }
 
 int RunTrim(const TrimOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.outputs.output_dir) {
-    try {
-      PrepareOutputFolder(*options.outputs.output_dir);
-    } catch (const trimException& e) {
-      err << "vestrak-cli: " << ShownMessage(e.what()) << '\n';
-      return 1;
-    }
-  }
-  Destinations destinations(options.outputs);
-  return RunBatch(
-      ExpandInputs(options.files, options.batch.recursive), options.batch,
-      [&](const BatchInput& input) { return TrimOne(options, destinations, input); }, out, err);
+  return RunWritingBatch(
+      options.files, options.outputs, options.batch,
+      [&](const BatchInput& input, Destinations& destinations) {
+        return TrimOne(options, destinations, input);
+      },
+      out, err);
 }
 
 }  // namespace vestrak::cli
