@@ -1,14 +1,31 @@
 # Installing and packaging. src/ui installs the window program, its desktop
 # entry and its icons; this adds the command-line tool, the AppStream
-# metainfo and the man pages, and has CPack make a Debian package of the
-# whole (scripts/package). The version is project(VERSION)'s throughout.
+# metainfo, the man pages and the package's documents, and has CPack make
+# a Debian package of the whole (scripts/package). The version is
+# project(VERSION)'s throughout; it, the release date, the AppStream
+# releases and the Debian changelog come from NEWS.md (cmake/News.cmake).
 include(GNUInstallDirs)
 
-# When the version named by project(VERSION) was released; the metainfo and
-# the man pages carry it beside the version.
-set(VESTRAK_RELEASE_DATE "2026-12-13")
+set(VESTRAK_HOMEPAGE "https://www.example.org/software/vestrak/")
+set(VESTRAK_MAINTAINER "The Vestrak developers <vk@example.org>")
 
 install(TARGETS vestrak-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The package's changelog as Debian keeps it for a native package: made
+# from NEWS.md and compressed.
+set(vestrak_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vestrak)
+vestrak_debian_changelog(vestrak_changelog vestrak "${VESTRAK_MAINTAINER}")
+set(changelog_file ${CMAKE_BINARY_DIR}/debian/changelog)
+file(CONFIGURE OUTPUT ${changelog_file} CONTENT "${vestrak_changelog}")
+add_custom_command(
+  OUTPUT ${changelog_file}.gz
+  COMMAND gzip -9 --no-name --force --keep ${changelog_file}
+  DEPENDS ${changelog_file}
+  COMMENT "Compressing the Debian changelog"
+  VERBATIM)
+add_custom_target(vestrak_changelog ALL DEPENDS ${changelog_file}.gz)
+install(FILES ${changelog_file}.gz
+        DESTINATION ${vestrak_doc_dir})
 
 # The man pages, with the version filled in and compressed as Debian keeps them.
 set(vestrak_man_pages vestrak-cli)
@@ -33,6 +50,7 @@ install(FILES ${vestrak_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The AppStream metainfo describes the window program, so it comes with it.
 set(VESTRAK_APPSTREAM_ID org.example.vestrak)
 if(TARGET vestrak)
+  vestrak_appstream_releases(VESTRAK_APPSTREAM_RELEASES)
   configure_file(${PROJECT_SOURCE_DIR}/data/vestrak.metainfo.xml.in
                  ${CMAKE_BINARY_DIR}/${VESTRAK_APPSTREAM_ID}.metainfo.xml @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/${VESTRAK_APPSTREAM_ID}.metainfo.xml
@@ -43,7 +61,7 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vestrak)
 set(CPACK_PACKAGE_VENDOR "The Vestrak developers")
-set(CPACK_PACKAGE_CONTACT "The Vestrak developers <vk@example.org>")
+set(CPACK_PACKAGE_CONTACT "${VESTRAK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "\
 Vestrak cleans and trims MP3 and MP2 files, also MPEG audio inside RIFF/WAV, without
@@ -57,7 +75,7 @@ vestrak-cli, for scripts and batches.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/software/vestrak/")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VESTRAK_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 # The libraries the programs link come from dpkg-shlibdeps. Qt loads its
