@@ -11,8 +11,9 @@ set(VESTRAK_MAINTAINER "The Vestrak developers <vk@example.org>")
 
 install(TARGETS vestrak-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The package's changelog as Debian keeps it for a native package: made
-# from NEWS.md and compressed.
+# The package's documents as Debian keeps them: the copyright in the
+# machine-readable format, and the changelog of a native package made from
+# NEWS.md and compressed.
 set(vestrak_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vestrak)
 vestrak_debian_changelog(vestrak_changelog vestrak "${VESTRAK_MAINTAINER}")
 set(changelog_file ${CMAKE_BINARY_DIR}/debian/changelog)
@@ -24,7 +25,7 @@ add_custom_command(
   COMMENT "Compressing the Debian changelog"
   VERBATIM)
 add_custom_target(vestrak_changelog ALL DEPENDS ${changelog_file}.gz)
-install(FILES ${changelog_file}.gz
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${changelog_file}.gz
         DESTINATION ${vestrak_doc_dir})
 
 # The man pages, with the version filled in and compressed as Debian keeps them.
