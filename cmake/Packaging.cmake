@@ -1,15 +1,24 @@
 # Installing and packaging. src/ui installs the window program, its desktop
 # entry and its icons; this adds the command-line tool, the AppStream
-# metainfo, the man pages and the package's documents, and has CPack make
-# a Debian package of the whole (scripts/package). The version is
-# project(VERSION)'s throughout; it, the release date, the AppStream
-# releases and the Debian changelog come from NEWS.md (cmake/News.cmake).
+# metainfo, the man pages, the shell completions and the package's
+# documents, and has CPack make a Debian package of the whole
+# (scripts/package). The version is project(VERSION)'s throughout; it, the
+# release date, the AppStream releases and the Debian changelog come from
+# NEWS.md (cmake/News.cmake).
 include(GNUInstallDirs)
 
 set(VESTRAK_HOMEPAGE "https://www.example.org/software/vestrak/")
 set(VESTRAK_MAINTAINER "The Vestrak developers <vk@example.org>")
 
 install(TARGETS vestrak-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Shell completion for vestrak-cli, where bash-completion looks (pkg-config's
+# completionsdir of bash-completion, under this prefix) and where Debian's
+# zsh looks for the completions of packages.
+install(FILES ${PROJECT_SOURCE_DIR}/data/completions/vestrak-cli.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vestrak-cli)
+install(FILES ${PROJECT_SOURCE_DIR}/data/completions/_vestrak-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 # The package's documents as Debian keeps them: the copyright in the
 # machine-readable format, and the changelog of a native package made from
