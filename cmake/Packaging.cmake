@@ -22,7 +22,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/completions/_vestrak-cli
 
 # The package's documents as Debian keeps them: the copyright in the
 # machine-readable format, and the changelog of a native package made from
-# NEWS.md and compressed.
+# NEWS.md and compressed. The lintian overrides say why each remaining
+# complaint is not one.
 set(vestrak_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vestrak)
 vestrak_debian_changelog(vestrak_changelog vestrak "${VESTRAK_MAINTAINER}")
 set(changelog_file ${CMAKE_BINARY_DIR}/debian/changelog)
@@ -36,6 +37,8 @@ add_custom_command(
 add_custom_target(vestrak_changelog ALL DEPENDS ${changelog_file}.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright ${changelog_file}.gz
         DESTINATION ${vestrak_doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vestrak)
 
 # The man pages, with the version filled in and compressed as Debian keeps them.
 set(vestrak_man_pages vestrak-cli)
@@ -67,6 +70,23 @@ if(TARGET vestrak)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
+# A stripped install (CPack's, or cmake --install --strip) also drops the
+# compilers' identification, as Debian's own packages do; it runs after the
+# programs are installed, so it sees them stripped.
+set(vestrak_programs vestrak-cli)
+if(TARGET vestrak)
+  list(APPEND vestrak_programs vestrak)
+endif()
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program ${vestrak_programs})
+      execute_process(
+        COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
+
 # The Debian package: vestrak_<version>_<arch>.deb.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vestrak)
@@ -74,11 +94,12 @@ set(CPACK_PACKAGE_VENDOR "The Vestrak developers")
 set(CPACK_PACKAGE_CONTACT "${VESTRAK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION "\
-Vestrak cleans and trims MP3 and MP2 files, also MPEG audio inside RIFF/WAV, without
-decoding them: every frame that is kept stays exactly as it was. It reports junk,
-missing headers, bad CRCs, a cut-off last frame and header fields that change,
-proposes a cut of the digital silence at both ends, and writes the kept frames whole
-and in order, in place or to a new file.
+Vestrak cleans and trims MP3 and MP2 files, also MPEG audio inside
+RIFF/WAV, without decoding them: every frame that is kept stays exactly as
+it was. It reports junk, missing headers, bad CRCs, a cut-off last frame
+and header fields that change, proposes a cut of the digital silence at
+both ends, and writes the kept frames whole and in order, in place or to a
+new file.
 
 The package holds the window program, vestrak, and the command-line tool,
 vestrak-cli, for scripts and batches.")
