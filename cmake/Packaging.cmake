@@ -9,6 +9,9 @@ include(GNUInstallDirs)
 
 set(VESTRAK_HOMEPAGE "https://www.example.org/software/vestrak/")
 set(VESTRAK_MAINTAINER "The Vestrak developers <vk@example.org>")
+# The screenshots as the repository serves them at the tag of this version,
+# so that each release's metainfo shows that release's windows.
+set(VESTRAK_SCREENSHOTS_URL "${VESTRAK_HOMEPAGE}raw/v${PROJECT_VERSION}/docs/screenshots/")
 
 install(TARGETS vestrak-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -3,9 +3,9 @@
 # there: the desktop entry and the metainfo against their validators, and
 # the man pages against groff and against the programs' own --help.
 #
-#   installed_files_test.sh BUILD_DIR GUI_BUILT(0|1)
+#   installed_files_test.sh BUILD_DIR GUI_BUILT(0|1) SOURCE_DIR
 set -euo pipefail
-build="$1" gui="$2"
+build="$1" gui="$2" source_dir="$3"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -33,6 +33,14 @@ if [ "$gui" = 1 ]; then
   else
     skipped+=(appstreamcli)
   fi
+  # Each screenshot the metainfo shows is one in the repository, under its name.
+  screenshots="$(grep -Eo '<image>[^<]+</image>' "$share/metainfo/org.example.vestrak.metainfo.xml" |
+    sed -E 's|<image>(.*)</image>|\1|')"
+  [ -n "$screenshots" ] || fail "the metainfo shows no screenshot"
+  for url in $screenshots; do
+    [[ $url == https://*/docs/screenshots/*.png ]] || fail "screenshot URL $url"
+    [ -f "$source_dir/docs/screenshots/${url##*/}" ] || fail "no docs/screenshots/${url##*/} for $url"
+  done
 fi
 
 # The man pages render without a warning, and name exactly the long options
