@@ -30,7 +30,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/completions/_vestrak-cli
 set(vestrak_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vestrak)
 vestrak_debian_changelog(vestrak_changelog vestrak "${VESTRAK_MAINTAINER}")
 set(changelog_file ${CMAKE_BINARY_DIR}/debian/changelog)
-file(CONFIGURE OUTPUT ${changelog_file} CONTENT "${vestrak_changelog}")
+# Written as it stands (no variables replaced), and only when it changed.
+set(changelog_written "")
+if(EXISTS ${changelog_file})
+  file(READ ${changelog_file} changelog_written)
+endif()
+if(NOT changelog_written STREQUAL vestrak_changelog)
+  file(WRITE ${changelog_file} "${vestrak_changelog}")
+endif()
 add_custom_command(
   OUTPUT ${changelog_file}.gz
   COMMAND gzip -9 --no-name --force --keep ${changelog_file}
