@@ -33,19 +33,21 @@ _vestrak_cli()
 
     # ---- What vestrak-cli understands. A new command or option goes here
     # ---- (and into _vestrak-cli, the zsh completion).
-    local commands="info trim"
+    local commands="info trim preview"
     local global_options="-h --help --version"
     local -A command_options=(
-        [info]="-h --help --json"
+        [info]="-h --help --json --brief -r --recursive"
         [trim]="-h --help --begin --begin-time --end --end-time --auto --drop-tag
                 --no-crc-fix --no-preserve-date -o --output --output-dir --in-place
-                --overwrite"
+                --overwrite -r --recursive -j --jobs --log"
+        [preview]="-h --help --start --length --drop-tag -o --output --output-dir
+                   --overwrite -r --recursive -j --jobs --log"
     )
     local audio_extensions="mp3 mp2 mpg mpeg wav"
     # The options that take a value, by what the value is.
     case $prev in
-        --begin | --end | --begin-time | --end-time)
-            return # a frame count or a time: nothing to offer
+        --begin | --end | --begin-time | --end-time | --start | --length | -j | --jobs)
+            return # a count or a time: nothing to offer
             ;;
         --output-dir)
             _filedir -d
@@ -53,6 +55,10 @@ _vestrak_cli()
             ;;
         -o | --output)
             _vestrak_cli_audio_files $audio_extensions
+            return
+            ;;
+        --log)
+            _filedir
             return
             ;;
     esac

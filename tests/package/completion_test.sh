@@ -41,11 +41,20 @@ for file in "$bash_file" "$zsh_file"; do
 done
 
 # --- What the program says it understands -------------------------------
-# "  -o, --output OUT   The new file" gives "-o --output" and the value OUT.
+# "  -o, --output OUT   The new file" gives "-o --output OUT", and
+# "  -j, --jobs N:INT in [1 - 64]" gives "-j --jobs N": the names, then the
+# name of the value when the option takes one.
 options_of() {  # options_of HELP_TEXT: "NAME... [VALUE]" per option
   awk '/^Options:/ { on = 1; next } /^[^ ]/ { on = 0 }
-       on && /^ +-/ { sub(/^ +/, ""); split($0, parts, /  +/); print parts[1] }' <<<"$1" |
-    sed 's/,//g'
+       on && /^ +-/ {
+         sub(/^ +/, ""); split($0, parts, /  +/); gsub(/,/, "", parts[1])
+         n = split(parts[1], words, / /); spec = ""
+         for (i = 1; i <= n; i++) {
+           if (words[i] ~ /^-/) { spec = spec (spec == "" ? "" : " ") words[i]; continue }
+           sub(/:.*/, "", words[i]); spec = spec " " words[i]; break
+         }
+         print spec
+       }' <<<"$1"
 }
 option_names() { options_of "$1" | tr ' ' '\n' | grep -- '^-' | sort; }
 help="$("$cli" --help)"
@@ -61,6 +70,7 @@ cd "$work/files"
 touch a.mp3 B.MP3 c.Mp2 d.mpg E.MPEG f.wav G.WAV notes.txt song.mp3.bak mp3 cover.jpg
 audio_and_folders="$(printf '%s\n' a.mp3 B.MP3 c.Mp2 d.mpg E.MPEG f.wav G.WAV "sub folder" |
   sort)"
+all_files_and_folders="$(ls -A | sort)"
 folders="sub folder"
 
 # complete WORD...: what the completion offers for the last WORD, one a line.
@@ -86,9 +96,10 @@ expect() {  # expect WHAT EXPECTED WORD...
 # value goes into this table with what its completion must offer.
 value_offers() {  # value_offers VALUE_NAME
   case "$1" in
-    N | TIME) echo "" ;;                   # numbers and times: nothing to offer
+    N | TIME | SECONDS) echo "" ;;         # counts and times: nothing to offer
     DIR) echo "$folders" ;;
-    OUT | FILE) echo "$audio_and_folders" ;;
+    OUT) echo "$audio_and_folders" ;;      # a new audio file
+    FILE) echo "$all_files_and_folders" ;; # any file, such as a log
     *) return 1 ;;
   esac
 }
