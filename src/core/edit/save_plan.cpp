@@ -1,6 +1,10 @@
 #include "core/edit/save_plan.h"
 
 #include <algorithm>
+#include <array>
+
+#include "core/mpeg/crc16_arc.h"
+#include "core/scan/analyse_file.h"
 
 namespace vestrak {
 namespace {
@@ -20,7 +24,77 @@ std::uint64_t FrameBytes(const FrameTable& frames, std::int64_t first, std::int6
   return size;
 }
 
+void AddPiece(SavePlan& plan, PlanPiece::Kind what, std::uint64_t offset, std::uint64_t length,
+              std::uint64_t bytes) {
+  plan.Pieces.push_back({what, offset, length});
+  plan.OutputSize += bytes;
+}
+
+// More than one bitrate among the kept frames: their sizes differ by more
+// than the padding slot.
+bool KeptFramesVaryInRate(const AnalysisReport& report, const SavePlan& plan) {
+  const FrameRecord* kept = &report.Frames[static_cast<std::size_t>(plan.FirstFrame)];
+  const auto [low, high] = std::minmax_element(
+      kept, kept + plan.KeptFrames,
+      [](const FrameRecord& a, const FrameRecord& b) { return a.Size < b.Size; });
+  return high->Size - low->Size > 1;
+}
+
+InfoFrameFacts FactsOf(const AnalysisReport& report, const Selection& selection,
+                       const SaveOptions& options, const SavePlan& plan) {
+  InfoFrameFacts facts;
+  facts.Wanted = options.RebuildInfoFrame;
+  facts.Layer3 = report.Stream.LayerIndex == kLayer3;
+  facts.KeepsFrames = plan.KeptFrames > 0;
+  facts.VariableRate = IsVbr(report);
+  facts.SourceHasOne = report.InfoFrame.has_value();
+  facts.SourceIsStale = report.InfoFrameStale;
+  facts.Unchanged = selection.Begin == 0 && selection.End == 0 && !plan.FixCrcs;
+  return facts;
+}
+
+// The information frame's piece, after the leading tag and before the frames.
+void PlanInfoFrame(const AnalysisReport& report, const Selection& selection,
+                   const SaveOptions& options, SavePlan& plan) {
+  switch (ChooseInfoFrame(FactsOf(report, selection, options, plan))) {
+    case InfoFrameChoice::kNone:
+      return;
+    case InfoFrameChoice::kKeepSource:
+      AddPiece(plan, PlanPiece::Kind::kSourceBytes, report.XingFrameOffset, report.XingFrameSize,
+               report.XingFrameSize);
+      return;
+    case InfoFrameChoice::kRebuild:
+      break;
+  }
+  const SourceInfoFrame* source = report.InfoFrame ? &*report.InfoFrame : nullptr;
+  const bool lame = source && source->Lame;
+  const auto layout = LayOutInfoFrame(report.Stream.ReferenceHeader,
+                                      KeptFramesVaryInRate(report, plan), lame);
+  if (!layout) return;
+  InfoFramePlan info;
+  info.Layout = *layout;
+  info.Quality = source ? source->Quality.value_or(0) : 0;
+  if (lame) info.Lame = source->Lame;
+  info.HeadCut = static_cast<std::uint64_t>(selection.Begin);
+  info.TailCut = static_cast<std::uint64_t>(selection.End);
+  plan.InfoFrame = info;
+  AddPiece(plan, PlanPiece::Kind::kInfoFrame, 0, layout->Size, layout->Size);
+}
+
+bool HasCrcWordAt(const std::uint8_t* frame) {
+  return (frame[1] & 1) == 0;
+}
+
 }  // namespace
+
+InfoFrameChoice ChooseInfoFrame(const InfoFrameFacts& facts) {
+  if (!facts.Wanted || !facts.Layer3 || !facts.KeepsFrames) return InfoFrameChoice::kNone;
+  if (facts.SourceHasOne && facts.Unchanged && !facts.SourceIsStale) {
+    return InfoFrameChoice::kKeepSource;
+  }
+  if (facts.VariableRate || facts.SourceHasOne) return InfoFrameChoice::kRebuild;
+  return InfoFrameChoice::kNone;
+}
 
 SavePlan PlanSave(const AnalysisReport& report, const Selection& selection,
                   const SaveOptions& options) {
@@ -33,13 +107,11 @@ SavePlan PlanSave(const AnalysisReport& report, const Selection& selection,
   plan.PreserveDate = options.PreserveDate;
 
   const auto add = [&plan](PlanPiece::Kind what, std::uint64_t offset, std::uint64_t length,
-                           std::uint64_t bytes) {
-    plan.Pieces.push_back({what, offset, length});
-    plan.OutputSize += bytes;
-  };
+                           std::uint64_t bytes) { AddPiece(plan, what, offset, length, bytes); };
   if (options.KeepTags && report.Id3v2Size > 0) {
     add(PlanPiece::Kind::kSourceBytes, 0, report.Id3v2Size, report.Id3v2Size);
   }
+  if (!plan.CutsMoreThanTheStream) PlanInfoFrame(report, selection, options, plan);
   if (plan.KeptFrames > 0) {
     add(PlanPiece::Kind::kFrames, static_cast<std::uint64_t>(plan.FirstFrame),
         static_cast<std::uint64_t>(plan.KeptFrames),
@@ -77,7 +149,62 @@ Selection PreviewSelection(const AnalysisReport& report, std::uint64_t start_ms,
 bool PlanKeepsSourceAsItIs(const AnalysisReport& report, const SavePlan& plan) {
   // The pieces are parts of the source in their order: as many bytes as the
   // source has can only be all of it.
-  return plan.OutputSize == report.FileSize && !plan.FixCrcs;
+  return plan.OutputSize == report.FileSize && !plan.FixCrcs && !plan.InfoFrame;
+}
+
+std::vector<std::uint8_t> BuildInfoFrameOfPlan(const AnalysisReport& report, const SavePlan& plan,
+                                               const std::uint8_t* source) {
+  const InfoFramePlan& recipe = *plan.InfoFrame;
+  const auto count = static_cast<std::uint32_t>(plan.KeptFrames);
+  const FrameRecord* kept = &report.Frames[static_cast<std::size_t>(plan.FirstFrame)];
+
+  // One pass over the kept frames as they will be written: the music CRC
+  // over runs of frames that lie together, and the byte counts in front of
+  // the frames the seek table points at.
+  std::array<std::uint32_t, kInfoTocSize> toc_frames{};
+  std::array<std::uint64_t, kInfoTocSize> toc_bytes{};
+  for (std::uint32_t i = 0; i < kInfoTocSize; ++i) {
+    toc_frames[i] = static_cast<std::uint32_t>(std::uint64_t{i} * count / kInfoTocSize);
+  }
+  std::uint16_t crc = kCrc16ArcInitial;
+  const std::uint8_t* run = nullptr;
+  std::size_t run_length = 0;
+  std::uint64_t bytes = 0;
+  std::uint32_t entry = 0;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    while (entry < kInfoTocSize && toc_frames[entry] == n) toc_bytes[entry++] = bytes;
+    const FrameRecord& r = kept[n];
+    const std::uint8_t* frame = source + r.Offset;
+    if (plan.FixCrcs && HasCrcWordAt(frame)) {
+      crc = Crc16ArcUpdate(crc, run, run_length);
+      run_length = 0;
+      crc = Crc16ArcUpdate(crc, frame, 4);
+      crc = Crc16ArcUpdate(crc, reinterpret_cast<const std::uint8_t*>(&r.Crc), 2);
+      crc = Crc16ArcUpdate(crc, frame + 6, r.Size - 6u);
+    } else if (run_length > 0 && run + run_length == frame) {
+      run_length += r.Size;
+    } else {
+      crc = Crc16ArcUpdate(crc, run, run_length);
+      run = frame;
+      run_length = r.Size;
+    }
+    bytes += r.Size;
+  }
+  crc = Crc16ArcUpdate(crc, run, run_length);
+
+  InfoFrameContents contents;
+  contents.Frames = count;
+  contents.AudioBytes = bytes;
+  contents.Toc = MakeInfoToc(count, recipe.Layout.Size, bytes, [&](std::uint32_t frame) {
+    const auto at = std::lower_bound(toc_frames.begin(), toc_frames.end(), frame);
+    return toc_bytes[static_cast<std::size_t>(at - toc_frames.begin())];
+  });
+  contents.Quality = recipe.Quality;
+  contents.Lame = recipe.Lame;
+  contents.HeadCut = recipe.HeadCut;
+  contents.TailCut = recipe.TailCut;
+  contents.MusicCrc = crc;
+  return BuildInfoFrame(recipe.Layout, contents);
 }
 
 }  // namespace vestrak
