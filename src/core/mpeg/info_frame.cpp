@@ -54,18 +54,35 @@ std::uint32_t EndOfSideInfo(std::uint32_t w) {
          MpegTables::SideInfoSizeTable[VersionIndexOf(w)][ChannelModeOf(w)];
 }
 
-// A version string starts with a printable character other than a space.
+// Where lame writes the name and ffmpeg and lame look for it: after the
+// header and as many bytes as the side information has, not counting a CRC
+// word. In a protected frame the name thus ends two bytes into the side
+// information's place, and the CRC word covers its first two bytes.
+std::uint32_t NamePlace(std::uint32_t w) {
+  return 4 + MpegTables::SideInfoSizeTable[VersionIndexOf(w)][ChannelModeOf(w)];
+}
+
+// A version string: printable characters, the first not a space, at least
+// four before any zero bytes that pad it. Noise where an extension would be
+// is not copied into a new frame.
 bool LooksLikeVersion(const std::uint8_t* p) {
-  return p[0] > 0x20 && p[0] < 0x7F;
+  if (p[0] <= 0x20 || p[0] >= 0x7F) return false;
+  std::uint32_t i = 1;
+  while (i < kLameVersionSize && p[i] >= 0x20 && p[i] < 0x7F) ++i;
+  if (i == kLameVersionSize) return true;
+  if (i < 4) return false;
+  while (i < kLameVersionSize && p[i] == 0) ++i;
+  return i == kLameVersionSize;
 }
 
 void ReadLameExtension(const std::uint8_t* frame, std::uint32_t size, std::uint32_t at,
                        SourceInfoFrame& info) {
-  if (std::uint64_t{at} + 1 > size || !LooksLikeVersion(frame + at)) return;
+  if (std::uint64_t{at} + 1 > size || frame[at] <= 0x20 || frame[at] >= 0x7F) return;
   if (std::uint64_t{at} + kLameExtensionSize > size) {
     info.LameCutShort = true;
     return;
   }
+  if (!LooksLikeVersion(frame + at)) return;
   LameExtension lame;
   std::memcpy(lame.Bytes.data(), frame + at, kLameExtensionSize);
   info.TagCrcMatches = Crc16ArcUpdate(kCrc16ArcInitial, frame, at + kLameTagCrcAt) == lame.TagCrc();
@@ -149,11 +166,10 @@ std::optional<SourceInfoFrame> ReadInfoFrame(const std::uint8_t* frame, std::uin
   if (size < 4) return std::nullopt;
   const std::uint32_t w = ReadHeaderWord(frame);
   if (!HasSync(w) || VersionIndexOf(w) == kVersionReserved) return std::nullopt;
-  // Xing and LAME put the name right after the side information; some
-  // writers forget the CRC word when placing it.
-  const std::uint32_t after_side_info = EndOfSideInfo(w);
-  for (const std::uint32_t at : {after_side_info, after_side_info - 2}) {
-    if (at != after_side_info && !HasCrcWord(w)) break;
+  // lame and ffmpeg put the name as many bytes after the header as the side
+  // information has, whether or not a CRC word comes first; other writers
+  // put it after the CRC word and the side information.
+  for (const std::uint32_t at : {NamePlace(w), EndOfSideInfo(w)}) {
     if (HasNameAt(frame, size, at, "Xing") || HasNameAt(frame, size, at, "Info")) {
       return ReadXing(frame, size, at);
     }
@@ -183,7 +199,7 @@ std::optional<InfoFrameLayout> LayOutInfoFrame(std::uint32_t first_audio, bool v
   layout.Header = kept_bits | (std::uint32_t{kLayer3} << 9) |
                   (std::uint32_t{varying_bitrate ? varying_index : index} << 20);
   layout.Size = FrameLength(StreamOfHeader(layout.Header), layout.Header);
-  layout.TagOffset = EndOfSideInfo(layout.Header);
+  layout.TagOffset = NamePlace(layout.Header);
   layout.Xing = varying_bitrate;
   layout.Lame = with_lame;
   const std::uint32_t needed =
@@ -256,14 +272,13 @@ std::vector<std::uint8_t> BuildInfoFrame(const InfoFrameLayout& layout,
   PutBig32(tag + 16 + kInfoTocSize, c.Quality);
 
   const StreamParameters stream = StreamOfHeader(w);
+  std::uint8_t* ext = tag + kInfoFieldsSize;
+  if (layout.Lame && c.Lame) WriteLameExtension(ext, bytes, c, SamplesPerFrame(stream));
+  // The CRC word covers the start of the name; the tag CRC covers the CRC word.
   if (HasCrcWord(w)) {
-    // The side information is all zeros; the CRC covers it before the tag CRC covers the CRC.
-    const auto crc = ComputeFrameCrc(stream, f, layout.Size);
-    if (crc) PutBig16(f + 4, *crc);
+    if (const auto crc = ComputeFrameCrc(stream, f, layout.Size)) PutBig16(f + 4, *crc);
   }
   if (layout.Lame && c.Lame) {
-    std::uint8_t* ext = tag + kInfoFieldsSize;
-    WriteLameExtension(ext, bytes, c, SamplesPerFrame(stream));
     const std::uint32_t covered = layout.TagOffset + kInfoFieldsSize + kLameTagCrcAt;
     PutBig16(ext + kLameTagCrcAt, Crc16ArcUpdate(kCrc16ArcInitial, f, covered));
   }

@@ -5,7 +5,8 @@
 // where to seek (a table of contents), and, in LAME's extension, how many
 // samples of encoder delay and padding to drop for gapless playback.
 //
-// Xing/Info layout (big-endian), at the end of the side information:
+// Xing/Info layout (big-endian), as many bytes after the header as the side
+// information has (in a protected frame that is two bytes short of its end):
 //   "Xing" or "Info"  flags(4)  [frames(4)] [bytes(4)] [TOC(100)] [quality(4)]
 // then LAME's extension (36 bytes):
 //   version string(9) revision/method(1) lowpass(1) peak(4) radio gain(2)

@@ -62,15 +62,15 @@ class WriterTest : public ::testing::Test {
   // Writes `source` to a file, analyses it and saves it either way; the
   // writer must give the same bytes in place and to a new file.
   Saved SaveBothWays(const Bytes& source, std::int64_t begin, std::int64_t end,
-                     bool keep_tag = true, bool fix_crc = true) {
-    Saved in_place = Save(source, begin, end, false, keep_tag, fix_crc);
-    Saved new_file = Save(source, begin, end, true, keep_tag, fix_crc);
+                     bool keep_tag = true, bool fix_crc = true, bool info_frame = true) {
+    Saved in_place = Save(source, begin, end, false, keep_tag, fix_crc, info_frame);
+    Saved new_file = Save(source, begin, end, true, keep_tag, fix_crc, info_frame);
     EXPECT_EQ(in_place.bytes, new_file.bytes) << "in place and to a new file differ";
     return new_file;
   }
 
   Saved Save(const Bytes& source, std::int64_t begin, std::int64_t end, bool to_new_file,
-             bool keep_tag = true, bool fix_crc = true) {
+             bool keep_tag = true, bool fix_crc = true, bool info_frame = true) {
     const std::string path = dir.File("source.mp3");
     const std::string out = dir.File("out.mp3");
     std::filesystem::remove(out);
@@ -80,6 +80,7 @@ class WriterTest : public ::testing::Test {
     SaveOptions options;
     options.KeepTags = keep_tag;
     options.FixMissingCrc = fix_crc;
+    options.RebuildInfoFrame = info_frame;
     const SavePlan plan = document.Plan({begin, end}, options);
     RecordingProgress progress;
     const SaveOutcome outcome =
@@ -115,7 +116,14 @@ TEST_F(WriterTest, WrappersAndInformationFramesAreLeftOut) {
       stream);
   Bytes xing = testing::MakeFrame(Mp3(77));
   std::memcpy(xing.data() + 36, "Xing", 4);
-  EXPECT_EQ(SaveBothWays(testing::Join({xing, stream}), 1, 1).bytes, Concat(frames, 1, 14));
+  EXPECT_EQ(SaveBothWays(testing::Join({xing, stream}), 1, 1, true, true, false).bytes,
+            Concat(frames, 1, 14));
+  // With the information frame rebuilt (the default) a new one of the
+  // stream's rate comes first: "Info", since one rate is left.
+  const Bytes rebuilt = SaveBothWays(testing::Join({xing, stream}), 1, 1).bytes;
+  ASSERT_EQ(rebuilt.size(), 417 + 13 * 417u);
+  EXPECT_EQ(std::memcmp(rebuilt.data() + 36, "Info", 4), 0);
+  EXPECT_EQ(Bytes(rebuilt.begin() + 417, rebuilt.end()), Concat(frames, 1, 14));
 }
 
 struct TagRow {

@@ -66,13 +66,12 @@ struct LameRow {
   InfoFrameType type;
   std::uint32_t frame_size, frames, bytes, quality;
   std::uint16_t delay, padding;
-  bool tag_after_crc_word;  // lame 3.100 forgets the CRC word when placing the tag
 };
 // As mp3guessenc -v reports them.
 const LameRow kLameRows[] = {
-    {"lame-cbr128.mp3", InfoFrameType::kInfo, 417, 124, 52243, 57, 576, 1152, true},
-    {"lame-vbr.mp3", InfoFrameType::kXing, 417, 124, 16590, 50, 576, 1152, true},
-    {"lame-crc.mp3", InfoFrameType::kInfo, 192, 135, 26112, 57, 576, 1344, false},
+    {"lame-cbr128.mp3", InfoFrameType::kInfo, 417, 124, 52243, 57, 576, 1152},
+    {"lame-vbr.mp3", InfoFrameType::kXing, 417, 124, 16590, 50, 576, 1152},
+    {"lame-crc.mp3", InfoFrameType::kInfo, 192, 135, 26112, 57, 576, 1344},
 };
 
 class LameFile : public ::testing::TestWithParam<LameRow> {};
@@ -146,7 +145,6 @@ TEST_P(LameFile, RebuildWithoutCutMatchesLamesFrame) {
   EXPECT_EQ(reread->Quality, info->Quality);
   EXPECT_EQ(reread->Lame->Delay(), row.delay);
   EXPECT_EQ(reread->Lame->Padding(), row.padding);
-  if (!row.tag_after_crc_word) return;  // ours goes after it, so every byte moves
 
   const std::size_t toc_at = info->TagOffset + 16;
   const std::size_t tag_crc_at = info->TagOffset + kInfoFieldsSize + kLameTagCrcAt;
@@ -296,12 +294,13 @@ testing::FrameShape Shape(unsigned version, unsigned layer, unsigned kbps, unsig
 }
 
 // Sizes from 144000 * kbps / Hz (MPEG-1) and 72000 * kbps / Hz (MPEG-2, 2.5);
-// the tag after 4 header bytes, 2 CRC bytes and 32/17/9 bytes of side information.
+// the tag 4 header bytes and 32/17/9 bytes of side information in.
 const LayoutRow kLayoutRows[] = {
     {"Mpeg1Vbr", Shape(kMpeg1, kLayer3, 192, 44100), true, true, true, 417, 36},
     {"Mpeg1VbrAt48k", Shape(kMpeg1, kLayer3, 320, 48000), true, true, true, 384, 36},
     {"Mpeg1Mono", Shape(kMpeg1, kLayer3, 96, 44100, kSingleChannel), true, true, true, 417, 21},
-    {"Mpeg1Protected", Shape(kMpeg1, kLayer3, 96, 44100, kStereo, true), true, true, true, 417, 38},
+    // The name where lame and ffmpeg have it: 32 bytes after the header, CRC word or not.
+    {"Mpeg1Protected", Shape(kMpeg1, kLayer3, 96, 44100, kStereo, true), true, true, true, 417, 36},
     {"Mpeg1Cbr320", Shape(kMpeg1, kLayer3, 320, 44100), false, true, true, 1044, 36},
     {"Mpeg1Cbr56TooSmall", Shape(kMpeg1, kLayer3, 56, 44100), false, true, false, 0, 0},
     {"Mpeg1Cbr48NoLame", Shape(kMpeg1, kLayer3, 48, 44100), false, false, true, 156, 36},
@@ -424,7 +423,7 @@ TEST(BuildInfoFrame, CutAdjustsTheExtensionAndBothCrcsCheck) {
 
   const auto got = ReadInfoFrame(built.data(), layout->Size);
   ASSERT_TRUE(got && got->Lame);
-  EXPECT_EQ(got->TagOffset, 23u);  // 4 + CRC word + 17 bytes of mono side information
+  EXPECT_EQ(got->TagOffset, 21u);  // 4 + 17 bytes of mono side information, as lame has it
   EXPECT_EQ(got->Frames, 100u);
   EXPECT_EQ(got->Bytes, 192u + 100 * 192);
   EXPECT_EQ(got->Lame->Version(), "LAME3.100");
@@ -432,13 +431,15 @@ TEST(BuildInfoFrame, CutAdjustsTheExtensionAndBothCrcsCheck) {
   EXPECT_EQ(got->Lame->Padding(), 529);     // 1344 - 25 * 1152 < 529
   EXPECT_EQ(got->Lame->MusicLength(), 192u + 100 * 192);
   EXPECT_EQ(got->Lame->MusicCrc(), 0xABCD);
-  const std::uint8_t* ext = built.data() + 23 + kInfoFieldsSize;
+  const std::uint8_t* ext = built.data() + 21 + kInfoFieldsSize;
   for (std::uint32_t i = kLamePeakAt; i < kLameGainsAt + 4; ++i) EXPECT_EQ(ext[i], 0) << i;
-  // The tag CRC covers the 23 + 120 + 34 bytes before it, the frame's CRC word included.
-  EXPECT_EQ(BitwiseArc(built.data(), 177), (ext[kLameTagCrcAt] << 8) | ext[kLameTagCrcAt + 1]);
-  // The frame CRC: header bytes 2 and 3 and the 17 zero bytes of side information.
+  // The tag CRC covers the 21 + 120 + 34 bytes before it, the frame's CRC word included.
+  EXPECT_EQ(BitwiseArc(built.data(), 175), (ext[kLameTagCrcAt] << 8) | ext[kLameTagCrcAt + 1]);
+  // The frame CRC: header bytes 2 and 3 and the 17 bytes after the CRC word
+  // (zeros, then the first two letters of the name).
   Bytes covered = {built[2], built[3]};
-  covered.resize(2 + 17, 0);
+  covered.insert(covered.end(), built.begin() + 6, built.begin() + 23);
+  EXPECT_EQ(covered[17], 'I');
   EXPECT_EQ(testing::ReferenceCrc16(covered.data(), 8 * covered.size()),
             (built[4] << 8) | built[5]);
 }
