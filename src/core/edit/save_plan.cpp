@@ -40,6 +40,22 @@ bool KeptFramesVaryInRate(const AnalysisReport& report, const SavePlan& plan) {
   return high->Size - low->Size > 1;
 }
 
+// The stream's header with the bitrate of the first kept frame, found from
+// its size: the bitrates of one stream give sizes more than a padding slot
+// apart.
+std::uint32_t FirstKeptHeader(const AnalysisReport& report, const SavePlan& plan) {
+  const StreamParameters& stream = report.Stream;
+  const std::uint32_t size = report.Frames[static_cast<std::size_t>(plan.FirstFrame)].Size;
+  const std::uint32_t slot = MpegTables::SlotSizeTable[stream.LayerIndex];
+  for (std::uint32_t index = 1; index < 15; ++index) {
+    const std::uint32_t length = FrameLength(stream, index << 20);
+    if (size == length || size == length + slot) {
+      return (stream.ReferenceHeader & ~kBitrateMask) | (index << 20);
+    }
+  }
+  return stream.ReferenceHeader;
+}
+
 InfoFrameFacts FactsOf(const AnalysisReport& report, const Selection& selection,
                        const SaveOptions& options, const SavePlan& plan) {
   InfoFrameFacts facts;
@@ -68,8 +84,8 @@ void PlanInfoFrame(const AnalysisReport& report, const Selection& selection,
   }
   const SourceInfoFrame* source = report.InfoFrame ? &*report.InfoFrame : nullptr;
   const bool lame = source && source->Lame;
-  const auto layout = LayOutInfoFrame(report.Stream.ReferenceHeader,
-                                      KeptFramesVaryInRate(report, plan), lame);
+  const auto layout =
+      LayOutInfoFrame(FirstKeptHeader(report, plan), KeptFramesVaryInRate(report, plan), lame);
   if (!layout) return;
   InfoFramePlan info;
   info.Layout = *layout;
