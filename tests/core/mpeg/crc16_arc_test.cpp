@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vestrak {
@@ -36,6 +37,34 @@ TEST(Crc16Arc, EveryLengthStartAndPieceMatchesTheDefinition) {
     }
   }
   EXPECT_EQ(Crc16ArcUpdate(0, bytes.data(), bytes.size()), BitwiseArc(bytes.data(), bytes.size()));
+}
+
+// Long ranges are folded sixteen bytes at a time where the processor can
+// multiply carry-less: every length around the block size, every alignment,
+// start values other than 0, and a long range in pieces.
+TEST(Crc16Arc, LongRangesMatchTheDefinition) {
+  std::vector<std::uint8_t> bytes(200000);
+  std::uint32_t state = 12345;
+  for (auto& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(state >> 16);
+  }
+  for (std::size_t count = 60; count <= 200; ++count) {
+    for (std::size_t start = 0; start < 4; ++start) {
+      for (std::uint16_t initial : {std::uint16_t{0}, std::uint16_t{0x8F3C}}) {
+        SCOPED_TRACE(::testing::Message() << count << " from " << start << " at " << initial);
+        EXPECT_EQ(Crc16ArcUpdate(initial, bytes.data() + start, count),
+                  BitwiseArc(bytes.data() + start, count, initial));
+      }
+    }
+  }
+  const std::uint16_t whole = BitwiseArc(bytes.data() + 3, bytes.size() - 3);
+  EXPECT_EQ(Crc16ArcUpdate(0, bytes.data() + 3, bytes.size() - 3), whole);
+  std::uint16_t pieces = 0;
+  for (std::size_t at = 3; at < bytes.size(); at += 4999) {
+    pieces = Crc16ArcUpdate(pieces, bytes.data() + at, std::min<std::size_t>(4999, bytes.size() - at));
+  }
+  EXPECT_EQ(pieces, whole);
 }
 
 }  // namespace
