@@ -168,58 +168,73 @@ bool PlanKeepsSourceAsItIs(const AnalysisReport& report, const SavePlan& plan) {
   return plan.OutputSize == report.FileSize && !plan.FixCrcs && !plan.InfoFrame;
 }
 
-std::vector<std::uint8_t> BuildInfoFrameOfPlan(const AnalysisReport& report, const SavePlan& plan,
-                                               const std::uint8_t* source) {
-  const InfoFramePlan& recipe = *plan.InfoFrame;
+namespace {
+
+// What the information frame needs from the kept frames as the save writes
+// them: their music CRC, their bytes, and the bytes in front of the frame
+// each seek-table entry points at.
+struct KeptFramesSummary {
+  std::uint16_t MusicCrc = kCrc16ArcInitial;
+  std::uint64_t Bytes = 0;
+  std::array<std::uint32_t, kInfoTocSize> TocFrames{};
+  std::array<std::uint64_t, kInfoTocSize> TocBytes{};
+};
+
+// One pass over the kept frames; the CRC takes runs of frames that lie
+// together at once.
+KeptFramesSummary SummariseKeptFrames(const AnalysisReport& report, const SavePlan& plan,
+                                      const std::uint8_t* source) {
+  KeptFramesSummary sum;
   const auto count = static_cast<std::uint32_t>(plan.KeptFrames);
   const FrameRecord* kept = &report.Frames[static_cast<std::size_t>(plan.FirstFrame)];
-
-  // One pass over the kept frames as they will be written: the music CRC
-  // over runs of frames that lie together, and the byte counts in front of
-  // the frames the seek table points at.
-  std::array<std::uint32_t, kInfoTocSize> toc_frames{};
-  std::array<std::uint64_t, kInfoTocSize> toc_bytes{};
   for (std::uint32_t i = 0; i < kInfoTocSize; ++i) {
-    toc_frames[i] = static_cast<std::uint32_t>(std::uint64_t{i} * count / kInfoTocSize);
+    sum.TocFrames[i] = static_cast<std::uint32_t>(std::uint64_t{i} * count / kInfoTocSize);
   }
-  std::uint16_t crc = kCrc16ArcInitial;
   const std::uint8_t* run = nullptr;
   std::size_t run_length = 0;
-  std::uint64_t bytes = 0;
   std::uint32_t entry = 0;
   for (std::uint32_t n = 0; n < count; ++n) {
-    while (entry < kInfoTocSize && toc_frames[entry] == n) toc_bytes[entry++] = bytes;
+    while (entry < kInfoTocSize && sum.TocFrames[entry] == n) sum.TocBytes[entry++] = sum.Bytes;
     const FrameRecord& r = kept[n];
     const std::uint8_t* frame = source + r.Offset;
     if (plan.FixCrcs && HasCrcWordAt(frame)) {
-      crc = Crc16ArcUpdate(crc, run, run_length);
+      sum.MusicCrc = Crc16ArcUpdate(sum.MusicCrc, run, run_length);
       run_length = 0;
-      crc = Crc16ArcUpdate(crc, frame, 4);
-      crc = Crc16ArcUpdate(crc, reinterpret_cast<const std::uint8_t*>(&r.Crc), 2);
-      crc = Crc16ArcUpdate(crc, frame + 6, r.Size - 6u);
+      sum.MusicCrc = Crc16ArcUpdate(sum.MusicCrc, frame, 4);
+      sum.MusicCrc =
+          Crc16ArcUpdate(sum.MusicCrc, reinterpret_cast<const std::uint8_t*>(&r.Crc), 2);
+      sum.MusicCrc = Crc16ArcUpdate(sum.MusicCrc, frame + 6, r.Size - 6u);
     } else if (run_length > 0 && run + run_length == frame) {
       run_length += r.Size;
     } else {
-      crc = Crc16ArcUpdate(crc, run, run_length);
+      sum.MusicCrc = Crc16ArcUpdate(sum.MusicCrc, run, run_length);
       run = frame;
       run_length = r.Size;
     }
-    bytes += r.Size;
+    sum.Bytes += r.Size;
   }
-  crc = Crc16ArcUpdate(crc, run, run_length);
+  sum.MusicCrc = Crc16ArcUpdate(sum.MusicCrc, run, run_length);
+  return sum;
+}
 
+}  // namespace
+
+std::vector<std::uint8_t> BuildInfoFrameOfPlan(const AnalysisReport& report, const SavePlan& plan,
+                                               const std::uint8_t* source) {
+  const InfoFramePlan& recipe = *plan.InfoFrame;
+  const KeptFramesSummary sum = SummariseKeptFrames(report, plan, source);
   InfoFrameContents contents;
-  contents.Frames = count;
-  contents.AudioBytes = bytes;
-  contents.Toc = MakeInfoToc(count, recipe.Layout.Size, bytes, [&](std::uint32_t frame) {
-    const auto at = std::lower_bound(toc_frames.begin(), toc_frames.end(), frame);
-    return toc_bytes[static_cast<std::size_t>(at - toc_frames.begin())];
+  contents.Frames = static_cast<std::uint32_t>(plan.KeptFrames);
+  contents.AudioBytes = sum.Bytes;
+  contents.Toc = MakeInfoToc(contents.Frames, recipe.Layout.Size, sum.Bytes, [&](std::uint32_t n) {
+    const auto at = std::lower_bound(sum.TocFrames.begin(), sum.TocFrames.end(), n);
+    return sum.TocBytes[static_cast<std::size_t>(at - sum.TocFrames.begin())];
   });
   contents.Quality = recipe.Quality;
   contents.Lame = recipe.Lame;
   contents.HeadCut = recipe.HeadCut;
   contents.TailCut = recipe.TailCut;
-  contents.MusicCrc = crc;
+  contents.MusicCrc = sum.MusicCrc;
   return BuildInfoFrame(recipe.Layout, contents);
 }
 
