@@ -3,6 +3,7 @@
 #   long-7min.mp3   7 minutes (about 16000 frames)
 #   long-60min.mp3  63 minutes (the 7-minute stream nine times over)
 #   long-7min-crc.mp3  7 minutes with CRC words
+#   long-7min-vbr.mp3  7 minutes of lame -V 2, with its Xing/LAME frame
 # Files already there are kept, so several benchmarks can share them.
 set -euo pipefail
 dir="${1:?usage: make-long-files.sh DIR}"
@@ -17,6 +18,7 @@ fi
 # -t: no Info frame, so the 60-minute file is a plain concatenation.
 [ -f long-7min.mp3 ] || lame --quiet -t -b 128 source-7min.wav long-7min.mp3
 [ -f long-7min-crc.mp3 ] || lame --quiet -t -p -b 128 source-7min.wav long-7min-crc.mp3
+[ -f long-7min-vbr.mp3 ] || lame --quiet -V 2 source-7min.wav long-7min-vbr.mp3
 if [ ! -f long-60min.mp3 ]; then
   for _ in 1 2 3 4 5 6 7 8 9; do cat long-7min.mp3; done > long-60min.mp3
 fi

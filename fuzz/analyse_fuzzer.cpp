@@ -109,7 +109,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const FrameRecord& r : report.Frames) audio += r.Size;
   VESTRAK_FUZZ_CHECK(AudioBytes(report) == audio);
   const std::uint64_t tags = report.Id3v2Size + (report.Id3Present ? 128u : 0u);
-  VESTRAK_FUZZ_CHECK(PlanSave(report, {0, 0}, SaveOptions{}).OutputSize == audio + tags);
+  SaveOptions frames_alone;
+  frames_alone.RebuildInfoFrame = false;
+  VESTRAK_FUZZ_CHECK(PlanSave(report, {0, 0}, frames_alone).OutputSize == audio + tags);
+  // By default an information frame may come in front: a new one, or the
+  // source's own bytes; Layer III only.
+  const SavePlan plan = PlanSave(report, {0, 0}, SaveOptions{});
+  std::uint64_t info = 0;
+  for (const PlanPiece& piece : plan.Pieces) {
+    const bool leading_tag = piece.What == PlanPiece::Kind::kSourceBytes && piece.Offset == 0 &&
+                             report.Id3v2Size > 0 && piece.Length == report.Id3v2Size;
+    if (piece.What == PlanPiece::Kind::kInfoFrame ||
+        (piece.What == PlanPiece::Kind::kSourceBytes && !leading_tag)) {
+      info += piece.Length;
+    }
+  }
+  VESTRAK_FUZZ_CHECK(plan.OutputSize == audio + tags + info);
+  VESTRAK_FUZZ_CHECK(info == 0 || report.Stream.LayerIndex == kLayer3);
+  VESTRAK_FUZZ_CHECK(info <= 1440);  // the longest Layer III frame
+  if (report.InfoFrame) {
+    (void)InfoFrameText(*report.InfoFrame);
+    (void)InfoFrameStaleText(report);
+  }
   SaveOptions drop_tags;
   drop_tags.KeepTags = false;
   VESTRAK_FUZZ_CHECK(PlanSave(report, {count, 0}, drop_tags).OutputSize == 0);

@@ -1,8 +1,11 @@
 // Any file, analysed as the window opens it and then saved with a selection
-// and options taken from the input's last bytes: first to a new file, then
-// in place. Both saves must give exactly the kept frames (CRC words filled in
-// where the repair applies) and the kept tags, ExpectedOutputSize bytes long,
-// and the same bytes both ways.
+// and options taken from the input's last bytes (the information frame
+// rebuilt, as by default): first to a new file, then in place. Both saves
+// must give exactly the kept frames (CRC words filled in where the repair
+// applies) and the kept tags, with the planned information frame after the
+// leading tag (the source's own bytes, or a new frame that counts the kept
+// frames and bytes and whose CRCs check), OutputSize bytes long, and the
+// same bytes both ways.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
@@ -21,6 +24,8 @@
 #include "core/base/error.h"
 #include "core/document/document.h"
 #include "core/edit/save_plan.h"
+#include "core/mpeg/crc16_arc.h"
+#include "core/mpeg/info_frame.h"
 #include "core/mpeg/mpeg_header.h"
 #include "core/scan/analyse_file.h"
 #include "fuzz_checks.h"
@@ -63,12 +68,10 @@ Bytes Read(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The output as the records and the source bytes say it must be, built here
-// frame by frame.
-Bytes ExpectedOutput(const AnalysisReport& report, const Bytes& source, std::int64_t begin,
-                     std::int64_t end, bool keep_tag, bool repair_crc) {
+// The kept frames, CRC words filled in where the repair applies.
+Bytes KeptFrames(const AnalysisReport& report, const Bytes& source, std::int64_t begin,
+                 std::int64_t end, bool repair_crc) {
   Bytes out;
-  if (keep_tag) out.insert(out.end(), source.begin(), source.begin() + report.Id3v2Size);
   for (std::int64_t i = begin; i < report.Frames.FrameCount - end; ++i) {
     const FrameRecord& r = report.Frames[static_cast<std::size_t>(i)];
     const std::size_t at = out.size();
@@ -78,11 +81,55 @@ Bytes ExpectedOutput(const AnalysisReport& report, const Bytes& source, std::int
       out[at + 5] = static_cast<std::uint8_t>(r.Crc >> 8);
     }
   }
+  return out;
+}
+
+// The information frame the plan puts after the leading tag: the source's
+// own, or the new one as the new file holds it, which must be a Layer III
+// frame of the planned size that counts `frames` audio frames of `music`
+// bytes and, with a LAME extension, carries their CRC and a right tag CRC.
+Bytes InfoFrameOf(const AnalysisReport& report, const SavePlan& plan, const Bytes& source,
+                  const Bytes& written, std::size_t at, std::uint32_t frames, const Bytes& music) {
+  for (const PlanPiece& piece : plan.Pieces) {
+    if (piece.What == PlanPiece::Kind::kSourceBytes && piece.Offset == report.XingFrameOffset &&
+        report.XingFrameSize > 0 && piece.Length == report.XingFrameSize) {
+      return Bytes(source.begin() + piece.Offset, source.begin() + piece.Offset + piece.Length);
+    }
+    if (piece.What != PlanPiece::Kind::kInfoFrame) continue;
+    VESTRAK_FUZZ_CHECK(written.size() >= at + piece.Length);
+    const Bytes frame(written.begin() + at, written.begin() + at + piece.Length);
+    VESTRAK_FUZZ_CHECK(LayerIndexOf(ReadHeaderWord(frame.data())) == kLayer3);
+    const auto info = ReadInfoFrame(frame.data(), static_cast<std::uint32_t>(frame.size()));
+    VESTRAK_FUZZ_CHECK(info && info->Frames == frames && !info->FieldsCutShort);
+    VESTRAK_FUZZ_CHECK(info->Bytes == frame.size() + music.size());
+    if (info->Lame) {
+      VESTRAK_FUZZ_CHECK(info->TagCrcMatches);
+      VESTRAK_FUZZ_CHECK(info->Lame->MusicCrc() ==
+                         Crc16ArcUpdate(kCrc16ArcInitial, music.data(), music.size()));
+    }
+    return frame;
+  }
+  return {};
+}
+
+// The output as the records and the source bytes say it must be, built here
+// frame by frame; the information frame is taken from `written` and checked.
+Bytes ExpectedOutput(const AnalysisReport& report, const SavePlan& plan, const Bytes& source,
+                     const Bytes& written, std::int64_t begin, std::int64_t end, bool keep_tag,
+                     bool repair_crc) {
+  Bytes out;
+  if (keep_tag) out.insert(out.end(), source.begin(), source.begin() + report.Id3v2Size);
+  const Bytes music = KeptFrames(report, source, begin, end, repair_crc);
+  const auto frames = static_cast<std::uint32_t>(report.Frames.FrameCount - end - begin);
+  const Bytes info = InfoFrameOf(report, plan, source, written, out.size(), frames, music);
+  out.insert(out.end(), info.begin(), info.end());
+  out.insert(out.end(), music.begin(), music.end());
   if (keep_tag && report.Id3Present) {
     out.insert(out.end(), report.Id3Tag.Bytes.begin(), report.Id3Tag.Bytes.end());
   }
   return out;
 }
+
 
 }  // namespace
 
@@ -125,8 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool repair_crc =
       fix_crc && report.StoredCrcOr == 0 &&
       (report.Stream.CrcPresent || (report.ConsistencyMask & kProtectionMask) == 0);
-  const Bytes expected = ExpectedOutput(report, file, begin < count ? begin : count,
-                                        begin + end <= count ? end : 0, keep_tag, repair_crc);
+  Bytes expected;
 
   for (const bool to_new_file : {true, false}) {
     fuzz::CheckedProgress saving;
@@ -142,6 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     VESTRAK_FUZZ_CHECK(begin + end <= count);
+    if (to_new_file) {
+      expected = ExpectedOutput(report, plan, file, Read(destination), begin, end, keep_tag,
+                                repair_crc);
+    }
     VESTRAK_FUZZ_CHECK(expected.size() == plan.OutputSize);
     if (to_new_file) {
       VESTRAK_FUZZ_CHECK(outcome == SaveOutcome::kWritten);

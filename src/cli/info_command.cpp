@@ -44,6 +44,26 @@ TagTexts TagTextsOf(const Id3v1Tag& tag) {
           std::string(GenreName(tag.Bytes[kId3v1GenreByte]))};
 }
 
+// A field the frame does not give is null.
+template <typename T>
+Json Optional(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json InfoFrameJson(const AnalysisReport& r) {
+  if (!r.InfoFrame) return nullptr;
+  const SourceInfoFrame& f = *r.InfoFrame;
+  Json json;
+  json["type"] = InfoFrameTypeText(f.Type);
+  json["frames"] = Optional(f.Frames);
+  json["bytes"] = Optional(f.Bytes);
+  json["encoder"] = f.Lame ? Json(f.Lame->Version()) : Json(nullptr);
+  json["delay"] = f.Lame ? Json(f.Lame->Delay()) : Optional(f.VbriDelay);
+  json["padding"] = f.Lame ? Json(f.Lame->Padding()) : Json(nullptr);
+  json["stale"] = r.InfoFrameStale;
+  return json;
+}
+
 Json ReportJson(const FileInfo& info) {
   const AnalysisReport& r = info.document->Report();
   const StreamParameters& stream = r.Stream;
@@ -60,6 +80,7 @@ Json ReportJson(const FileInfo& info) {
   json["bitrate_kbps"] = HeaderBitrate(stream, stream.ReferenceHeader);
   json["vbr"] = IsVbr(r);
   json["xing_frame_size"] = r.XingFrameSize;
+  json["info_frame"] = InfoFrameJson(r);
   json["crc"] = CrcStateText(CrcStateOf(r));
   json["bad_crcs"] = r.BadCrcs;
   json["frames"] = r.Frames.FrameCount;
@@ -113,6 +134,11 @@ void WriteReportText(const FileInfo& info, std::ostream& out) {
              {"CRC:", CrcStateText(CrcStateOf(r))}},
             7);
   if (r.Id3v2Size > 0) WriteRows(out, {{"ID3v2:", std::to_string(r.Id3v2Size) + " bytes"}}, 7);
+  if (r.InfoFrame) {
+    WriteRows(out, {{"Info frame:", InfoFrameText(*r.InfoFrame)}}, 7);
+    const std::string stale = InfoFrameStaleText(r);
+    if (!stale.empty()) out << "  stale: " << stale << '\n';
+  }
 
   out << "Frames\n";
   WriteRows(out,

@@ -60,6 +60,7 @@ SaveOptions SaveOptionsOf(const TrimOptions& options) {
   SaveOptions save;
   save.KeepTags = !options.drop_tag;
   save.FixMissingCrc = !options.no_crc_fix;
+  save.RebuildInfoFrame = !options.no_info_frame;
   save.PreserveDate = !options.no_preserve_date;
   return save;
 }
@@ -115,7 +116,10 @@ CLI::App* AddTrimCommand(CLI::App& app, TrimOptions& o) {
       "trim",
       "Write the kept frames of each file, whole and in order: to -o OUT, into --output-dir DIR "
       "under the same name, or over the file itself with --in-place. Without a selection only "
-      "the clean-up is done (junk, wrappers, an incomplete last frame go).");
+      "the clean-up is done (junk, wrappers, an incomplete last frame go). A Layer III file "
+      "gets a new information frame (Xing/Info with LAME's delay and padding) in front of the "
+      "kept frames, so that players show the right length, seek right and play gapless; "
+      "--no-info-frame leaves it out.");
   trim->add_option_function<long long>(
           "--begin", [&o](const long long& v) { o.begin_frames = v; },
           "Frames to cut at the beginning")
@@ -136,6 +140,9 @@ CLI::App* AddTrimCommand(CLI::App& app, TrimOptions& o) {
                  "or all 0xFF, as editors write them (nothing is decoded)");
   trim->add_flag("--drop-tag", o.drop_tag, "Leave out the ID3 tags (ID3v1 and ID3v2)");
   trim->add_flag("--no-crc-fix", o.no_crc_fix, "Leave CRC words that are all zero as they are");
+  trim->add_flag("--no-info-frame", o.no_info_frame,
+                 "Write the frames alone: no new Xing/Info frame, which players read for the "
+                 "length, seeking and gapless playback");
   trim->add_flag("--no-preserve-date", o.no_preserve_date,
                  "Do not put the source's modification time back after saving in place");
   trim->add_option_function<std::string>(

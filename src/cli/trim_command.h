@@ -23,6 +23,7 @@ struct TrimOptions {
   bool auto_silence = false;
   bool drop_tag = false;
   bool no_crc_fix = false;
+  bool no_info_frame = false;  // the frames alone, no rebuilt information frame
   bool no_preserve_date = false;
   OutputOptions outputs;  // -o OUT, --output-dir DIR, --overwrite
   bool in_place = false;

@@ -114,4 +114,41 @@ std::string ShownMessage(std::string message) {
   return message;
 }
 
+const char* InfoFrameTypeText(InfoFrameType type) {
+  switch (type) {
+    case InfoFrameType::kXing:
+      return "Xing";
+    case InfoFrameType::kInfo:
+      return "Info";
+    case InfoFrameType::kVbri:
+      return "VBRI";
+  }
+  return "?";
+}
+
+std::string InfoFrameText(const SourceInfoFrame& info) {
+  std::string text = InfoFrameTypeText(info.Type);
+  if (info.Lame) {
+    text += ", " + info.Lame->Version();
+    text += ", delay " + std::to_string(info.Lame->Delay());
+    text += ", padding " + std::to_string(info.Lame->Padding());
+  } else if (info.VbriDelay) {
+    text += ", delay " + std::to_string(*info.VbriDelay);
+  }
+  if (info.FieldsCutShort || info.LameCutShort) text += ", cut short";
+  return text;
+}
+
+std::string InfoFrameStaleText(const AnalysisReport& report) {
+  if (!report.InfoFrame || !report.InfoFrameStale) return {};
+  const SourceInfoFrame& info = *report.InfoFrame;
+  const auto frames = static_cast<std::uint32_t>(report.Frames.FrameCount);
+  if (info.Frames && *info.Frames != frames) {
+    return "says " + std::to_string(*info.Frames) + " frames, " + std::to_string(frames) + " found";
+  }
+  const std::uint64_t bytes = AudioBytes(report) + report.XingFrameSize;
+  return "says " + std::to_string(info.Bytes.value_or(0)) + " bytes, " + std::to_string(bytes) +
+         " found";
+}
+
 }  // namespace vestrak

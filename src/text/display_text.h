@@ -49,6 +49,18 @@ std::string BriefLine(const std::string& name, const AnalysisReport& report);
 // the start and 40 at the end; 33360 bytes saved".
 std::string BatchLogLine(const std::string& name, const SaveSummary& summary);
 
+// "Xing", "Info" or "VBRI".
+const char* InfoFrameTypeText(InfoFrameType type);
+
+// What a source's information frame says for a player: its type, then the
+// encoder's version string, delay and padding when it has a LAME extension,
+// e.g. "Xing, LAME3.100, delay 576, padding 1242".
+std::string InfoFrameText(const SourceInfoFrame& info);
+
+// How the frame's counts disagree with the scan, e.g. "says 124 frames, 118
+// found" (or the same in bytes); empty when they agree.
+std::string InfoFrameStaleText(const AnalysisReport& report);
+
 // An error message as it is shown: one that ends in a letter or digit
 // (anything above ".") gets a full stop.
 std::string ShownMessage(std::string message);

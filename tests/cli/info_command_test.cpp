@@ -11,6 +11,7 @@
 
 #include "support/frame_builder.h"
 #include "support/independent_tools.h"
+#include "support/real_files.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -129,6 +130,67 @@ TEST_F(InfoCommand, HelpIsNoError) {
   const Result r = Run("info --help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--json"), std::string::npos);
+}
+
+// ---- the information frame ----------------------------------------------------
+
+struct InfoFrameRow {
+  const char* file;
+  const char* json;  // the info_frame value: as mp3guessenc -v reads these files
+  const char* line;  // the text output's line, empty for none
+};
+void PrintTo(const InfoFrameRow& row, std::ostream* os) {
+  *os << row.file;
+}
+
+class InfoFrameOfFile : public InfoCommand, public ::testing::WithParamInterface<InfoFrameRow> {};
+
+TEST_P(InfoFrameOfFile, JsonAndText) {
+  const InfoFrameRow& row = GetParam();
+  const std::string path = std::string(VESTRAK_TEST_DATA_DIR) + "/" + row.file;
+  const Result json = Run("info --json '" + path + "'");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out)[0]["info_frame"], nlohmann::json::parse(row.json));
+  const Result text = Run("info '" + path + "'");
+  ASSERT_EQ(text.status, 0) << text.err;
+  if (*row.line) {
+    EXPECT_NE(text.out.find(std::string("\n") + row.line + "\n"), std::string::npos) << text.out;
+  } else {
+    EXPECT_EQ(text.out.find("Info frame:"), std::string::npos) << text.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, InfoFrameOfFile,
+    ::testing::Values(
+        InfoFrameRow{"lame-vbr.mp3",
+                     R"({"type":"Xing","frames":124,"bytes":16590,"encoder":"LAME3.100",
+                         "delay":576,"padding":1152,"stale":false})",
+                     "Info frame: Xing, LAME3.100, delay 576, padding 1152"},
+        InfoFrameRow{"lame-crc.mp3",
+                     R"({"type":"Info","frames":135,"bytes":26112,"encoder":"LAME3.100",
+                         "delay":576,"padding":1344,"stale":false})",
+                     "Info frame: Info, LAME3.100, delay 576, padding 1344"},
+        InfoFrameRow{"lame-mpeg2.mp3", "null", ""}, InfoFrameRow{"twolame-l2.mp2", "null", ""}),
+    [](const auto& info) { return testing::TestNameOfFile(info.param.file); });
+
+TEST_F(InfoCommand, StaleInfoFrameIsShownWithBothCounts) {
+  // A Xing frame that says 200 frames and no more, before 20 frames.
+  FrameShape shape;
+  shape.payload = Payload::kZeros;
+  Bytes xing = testing::MakeFrame(shape);
+  const std::uint8_t tag[] = {'X', 'i', 'n', 'g', 0, 0, 0, 1, 0, 0, 0, 200};
+  std::copy(std::begin(tag), std::end(tag), xing.begin() + 36);
+  testing::WriteFile(dir.File("stale.mp3"),
+                     testing::Join({xing, testing::MakeFrames(FrameShape{}, 20)}));
+  const Result text = Run("info stale.mp3");
+  EXPECT_NE(text.out.find("\nInfo frame: Xing\n  stale: says 200 frames, 20 found\n"),
+            std::string::npos)
+      << text.out;
+  const Result json = Run("info --json stale.mp3");
+  EXPECT_EQ(nlohmann::json::parse(json.out)[0]["info_frame"],
+            nlohmann::json::parse(R"({"type":"Xing","frames":200,"bytes":null,"encoder":null,
+                                      "delay":null,"padding":null,"stale":true})"));
 }
 
 // ---- real encoder files against ffprobe ---------------------------------------

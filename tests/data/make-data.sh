@@ -29,6 +29,23 @@ lame=(lame --quiet --nohist)
 "${lame[@]}" -b 64 -m m -p "$tmp/48k.wav" "$here/lame-crc.mp3"
 "${lame[@]}" -b 32 "$tmp/24k.wav" "$here/lame-mpeg2.mp3"
 "${lame[@]}" -b 16 "$tmp/8k.wav" "$here/lame-mpeg25.mp3"
+# Information frames of every kind, for the rebuilt frame's checks.
+tone 2.0 22050 "$tmp/22k.wav"
+tone 2.04 44100 "$tmp/44k-long-padding.wav"  # 3.24 s: lame pads 1692 samples
+"${lame[@]}" --abr 96 "$tmp/44k.wav" "$here/lame-abr.mp3"
+"${lame[@]}" -V 4 -m m "$tmp/44k.wav" "$here/lame-vbr-mono.mp3"
+"${lame[@]}" -V 4 -m m "$tmp/22k.wav" "$here/lame-mpeg2-vbr-mono.mp3"
+"${lame[@]}" -V 6 "$tmp/8k.wav" "$here/lame-mpeg25-vbr.mp3"
+"${lame[@]}" -V 4 -p "$tmp/44k.wav" "$here/lame-vbr-crc.mp3"
+"${lame[@]}" -V 5 "$tmp/44k-long-padding.wav" "$here/lame-long-padding.mp3"
+"${lame[@]}" -V 5 --add-id3v2 --tt "Two tones" --ta "Vestrak" "$tmp/44k.wav" "$here/lame-tagged.mp3"
+# An album track of a gapless pair: no padding, the next track goes on.
+cp "$tmp/44k.wav" "$tmp/nogap1.wav"
+cp "$tmp/48k.wav" "$tmp/nogap2.wav"
+"${lame[@]}" -V 4 --nogap --nogaptags "$tmp/nogap1.wav" "$tmp/nogap2.wav"
+cp "$tmp/nogap1.mp3" "$here/lame-nogap.mp3"
+ffmpeg -v error -y -i "$tmp/44k.wav" -c:a libmp3lame -q:a 4 "$here/ffmpeg-vbr.mp3"
+ffmpeg -v error -y -i "$tmp/44k.wav" -c:a libmp3lame -b:a 128k "$here/ffmpeg-cbr.mp3"
 twolame --quiet -b 128 "$tmp/44k.wav" "$here/twolame-l2.mp2"
 twolame --quiet -b 96 -p "$tmp/48k.wav" "$here/twolame-l2-crc.mp2"
 

@@ -31,6 +31,8 @@ inline constexpr const char* kSourceChangedMessage =
 inline constexpr const char* kSelectionTooLargeMessage =
     "More frames are cut than the file holds - nothing was saved";
 inline constexpr const char* kCutFailedMessage = "Failed to cut the file to its new length";
+inline constexpr const char* kGrowFailedMessage =
+    "Failed to make room in the file for its information frame - nothing was changed";
 inline constexpr const char* kNothingKeptMessage = "nothing would be kept";
 
 // ---- batches (followed by the folder, a line feed and the system's text) ----

@@ -6,8 +6,10 @@
 // writers read the same plan, so the size shown is the size written.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "core/mpeg/info_frame.h"
 #include "core/scan/analysis_report.h"
 
 namespace vestrak {
@@ -22,6 +24,10 @@ struct SaveOptions {
   bool KeepTags = true;       // the ID3v2 tags in front and the ID3v1 tag at the end
   bool FixMissingCrc = true;  // fill in CRC words that the encoder left all zero
   bool PreserveDate = true;   // an in-place save gives the file back its modification time
+  // Put a new information frame (Xing/Info + LAME) before the kept frames of
+  // a Layer III stream, so that players show the right length, seek right
+  // and play gapless; off: the frames alone.
+  bool RebuildInfoFrame = true;
 };
 
 // One run of output bytes.
@@ -30,11 +36,47 @@ struct PlanPiece {
     kSourceBytes,  // Length bytes of the source from Offset on
     kFrames,       // Length frames of the table from index Offset on, whole and in order
     kOwnBytes,     // Length bytes of SavePlan::OwnBytes from Offset on
+    kInfoFrame,    // the new information frame of SavePlan::InfoFrame, Length bytes
   };
   Kind What = Kind::kSourceBytes;
   std::uint64_t Offset = 0;
   std::uint64_t Length = 0;
 };
+
+// A new information frame. Its size is known when planning; its bytes are
+// made when the save runs (BuildInfoFrameOfPlan), since its music CRC reads
+// every kept byte.
+struct InfoFramePlan {
+  InfoFrameLayout Layout;
+  std::uint32_t Quality = 0;          // the source frame's, else 0
+  std::optional<LameExtension> Lame;  // the source frame's LAME extension, if any
+  std::uint64_t HeadCut = 0;          // frames cut at the start
+  std::uint64_t TailCut = 0;          // frames cut at the end
+};
+
+// What a save does about the information frame.
+enum class InfoFrameChoice {
+  kNone,        // none in the output
+  kKeepSource,  // the source's, byte for byte
+  kRebuild,     // a new one
+};
+
+// The facts the choice rests on.
+struct InfoFrameFacts {
+  bool Wanted = true;          // SaveOptions::RebuildInfoFrame
+  bool Layer3 = true;          // Layers I and II play one as an extra silent frame
+  bool KeepsFrames = true;     // at least one frame is kept
+  bool VariableRate = false;   // the stream's frames have more than one bitrate
+  bool SourceHasOne = false;   // the source has an information frame
+  bool SourceIsStale = false;  // its counts disagree with the frames found
+  bool Unchanged = false;      // nothing cut, no CRC word filled in
+};
+
+// VBR/ABR streams always get a frame, constant-rate ones only when the source
+// had one (a new one would make players drop the decoder's delay from audio
+// they played right before); a source frame that still describes the output
+// exactly is kept as it is.
+InfoFrameChoice ChooseInfoFrame(const InfoFrameFacts& facts);
 
 struct SavePlan {
   std::vector<PlanPiece> Pieces;       // in output order
@@ -47,6 +89,7 @@ struct SavePlan {
   // The two ends together cut more frames than the stream holds: nothing is
   // kept, and a save refuses the plan (kSelectionTooLargeMessage).
   bool CutsMoreThanTheStream = false;
+  std::optional<InfoFramePlan> InfoFrame;  // the kInfoFrame piece's recipe
 };
 
 // Plans the save of `selection` (both ends at least 0) with `options`.
@@ -72,5 +115,11 @@ Selection PreviewSelection(const AnalysisReport& report, std::uint64_t start_ms,
 // True when writing the plan over its own source would change no byte: the
 // in-place save then leaves the file alone, its date included.
 bool PlanKeepsSourceAsItIs(const AnalysisReport& report, const SavePlan& plan);
+
+// The bytes of the plan's new information frame, from the kept frames at
+// their places in `source` (the mapped file), as the save writes them.
+// Precondition: plan.InfoFrame.
+std::vector<std::uint8_t> BuildInfoFrameOfPlan(const AnalysisReport& report, const SavePlan& plan,
+                                               const std::uint8_t* source);
 
 }  // namespace vestrak

@@ -73,6 +73,26 @@ void MappedFile::ThrowIfChangedWhileMapped() const {
   if (ChangedWhileMapped()) throw trimException(kChangedWhileMappedMessage);
 }
 
+void MappedFile::Grow(std::uint32_t length) {
+  if (length <= size_) return;
+  const std::uint32_t old_length = size_;
+  if (const int error = calls_->Allocate(lock_fd_, static_cast<off_t>(length)); error != 0) {
+    calls_->Truncate(lock_fd_, static_cast<off_t>(old_length));  // the file as it was
+    RaiseSystemError(kGrowFailedMessage, error);
+  }
+  void* view = calls_->Mmap(length, PROT_READ | PROT_WRITE, MAP_SHARED, lock_fd_);
+  if (view == MAP_FAILED) {
+    const int error = errno;
+    calls_->Truncate(lock_fd_, static_cast<off_t>(old_length));
+    RaiseSystemError(kGrowFailedMessage, error);
+  }
+  UnguardView(std::exchange(guard_slot_, -1));
+  calls_->Munmap(data_, size_);
+  data_ = static_cast<std::uint8_t*>(view);
+  size_ = length;
+  guard_slot_ = GuardView(view, length, true);
+}
+
 void MappedFile::Release() noexcept {
   // Out of the table before the range can be handed to another mapping.
   UnguardView(std::exchange(guard_slot_, -1));

@@ -38,6 +38,14 @@ class MappedFile {
   // Throws trimException(kChangedWhileMappedMessage) when ChangedWhileMapped().
   void ThrowIfChangedWhileMapped() const;
 
+  // Makes a read-write view's file `length` bytes long, its new blocks
+  // allocated on the disk first (so that writing them through the view
+  // cannot fail later), and maps it anew at that length: data() changes.
+  // Throws trimException(kGrowFailedMessage) with the system's text when
+  // the disk has no room, leaving the file as it was. Does nothing when
+  // the view is that long already.
+  void Grow(std::uint32_t length);
+
   // Unmaps the view and drops the lock now; later calls do nothing.
   void Release() noexcept;
 

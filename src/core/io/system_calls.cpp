@@ -23,6 +23,7 @@ const SystemCalls& RealSystemCalls() {
         return ::copy_file_range(in_fd, offset, out_fd, nullptr, length, 0);
       },
       [](int fd, off_t length) { return ::ftruncate(fd, length); },
+      [](int fd, off_t length) { return ::posix_fallocate(fd, 0, length); },
       [](int fd, const timespec& modified) {
         const timespec times[2] = {{0, UTIME_OMIT}, modified};
         return ::futimens(fd, times);

@@ -28,6 +28,9 @@ struct SystemCalls {
   // all bytes go through Writev.
   std::function<ssize_t(int in_fd, off_t* offset, int out_fd, std::size_t length)> CopyRange;
   std::function<int(int fd, off_t length)> Truncate;
+  // posix_fallocate(fd, 0, length): the file grows to at least `length`
+  // bytes with their blocks on the disk. Returns 0 or the error number.
+  std::function<int(int fd, off_t length)> Allocate;
   // Sets the last-write time only; the access time stays as it is.
   std::function<int(int fd, const struct timespec& modified)> SetModifiedTime;
 };

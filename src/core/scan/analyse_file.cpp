@@ -109,6 +109,7 @@ void AnalyseFile(const std::uint8_t* data, std::uint32_t size, Progress& progres
     if (Accepted(report, length)) {
       if (skip > 0) {
         for (std::int32_t i = 0; i < report.Frames.FrameCount; ++i) report.Frames[i].Offset += skip;
+        if (report.XingFrameSize > 0) report.XingFrameOffset += skip;
       }
       return;
     }
@@ -125,6 +126,19 @@ void AnalyseFile(const std::uint8_t* data, std::uint32_t size, Progress& progres
   }
 }
 
+void ReadLeadingInfoFrame(const std::uint8_t* data, std::uint32_t size, AnalysisReport& report) {
+  report.InfoFrame.reset();
+  report.InfoFrameStale = false;
+  const std::uint64_t end = std::uint64_t{report.XingFrameOffset} + report.XingFrameSize;
+  if (report.XingFrameSize == 0 || end > size) return;
+  report.InfoFrame = ReadInfoFrame(data + report.XingFrameOffset, report.XingFrameSize);
+  if (report.InfoFrame) {
+    report.InfoFrameStale =
+        InfoFrameIsStale(*report.InfoFrame, static_cast<std::uint32_t>(report.Frames.FrameCount),
+                         AudioBytes(report), report.XingFrameSize);
+  }
+}
+
 void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progress,
                  AnalysisReport& report) {
   report.FileSize = size;
@@ -133,6 +147,7 @@ void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progres
   CaptureId3v1Tag(data, size, report);
   report.Id3v2Size = MeasureId3v2Tags(data, size);
   AnalyseFile(data, size, progress, report);
+  ReadLeadingInfoFrame(data, size, report);
   report.DurationSeconds = static_cast<std::int32_t>(
       FramesToSeconds(report.Stream, static_cast<std::uint32_t>(report.Frames.FrameCount)));
 }

@@ -39,8 +39,13 @@ std::uint32_t MeasureId3v2Tags(const std::uint8_t* data, std::uint32_t size);
 void AnalyseFile(const std::uint8_t* data, std::uint32_t size, Progress& progress,
                  AnalysisReport& report);
 
+// Reads the leading information frame the scan skipped, if any, into
+// report.InfoFrame and compares its counts with the frames found.
+void ReadLeadingInfoFrame(const std::uint8_t* data, std::uint32_t size, AnalysisReport& report);
+
 // The open sequence on a file already in memory: FileSize, the RIFF test, the
-// ID3v1 tag, the ID3v2 tags, AnalyseFile and DurationSeconds.
+// ID3v1 tag, the ID3v2 tags, AnalyseFile, the information frame and
+// DurationSeconds.
 void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progress,
                  AnalysisReport& report);
 

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/base/file_stamp.h"
 #include "core/mpeg/id3v1_fields.h"
+#include "core/mpeg/info_frame.h"
 #include "core/scan/frame_scanner.h"
 
 namespace vestrak {
@@ -23,6 +25,11 @@ struct AnalysisReport : ScanResult {
   bool FirstFramesInvalid = false;  // the accepted scan was not the first attempt
   std::int32_t DurationSeconds = 0;  // playing time of all frames, truncated
   FileStamp Source;                 // the file as it was analysed
+  // The leading information frame as read (XingFrameSize > 0 and its name
+  // recognised), and whether its frame or byte count disagrees with the
+  // frames the scan found.
+  std::optional<SourceInfoFrame> InfoFrame;
+  bool InfoFrameStale = false;
 };
 
 }  // namespace vestrak

@@ -57,6 +57,14 @@ bool IsInfoFrame(const std::uint8_t* frame, std::uint32_t size, std::uint32_t he
 
 namespace {
 
+// The audio's own header stands for the stream, not the information frame's:
+// encoders write that with other mode and flag bits than their audio.
+void AdoptReferenceHeader(StreamParameters& stream, std::uint32_t header) {
+  stream.ReferenceHeader = header;
+  stream.CrcPresent = HasCrcWord(header);
+  stream.ChannelMode = static_cast<std::uint8_t>(ChannelModeOf(header));
+}
+
 // What every frame of the stream is measured with: it depends only on the
 // stream and the bitrate index, so it is worked out once per scan.
 struct StreamMeasures {
@@ -165,9 +173,11 @@ class FrameWalk {
     }
     if (count_ == 0 && IsInfoFrame(frame, size, header_length, crc_bytes != 0)) {
       xing_size_ = size;  // a leading information frame is passed over
+      xing_offset_ = static_cast<std::uint32_t>(position_);
       position_ += size;
       return true;
     }
+    if (count_ == 0 && xing_size_ != 0) AdoptReferenceHeader(result_.Stream, header);
     Enter(record, header, frame, size, header_length);
     return true;
   }
@@ -242,6 +252,7 @@ class FrameWalk {
     result_.StoredCrcOr = stored_or_;
     result_.ConsistencyMask = consistency_;
     result_.XingFrameSize = xing_size_;
+    result_.XingFrameOffset = xing_offset_;
     result_.LastFrameIncomplete = incomplete_;
   }
 
@@ -263,6 +274,7 @@ class FrameWalk {
   std::uint16_t stored_or_ = 0;
   std::uint32_t consistency_ = 0xFFFFFFFF;
   std::uint32_t xing_size_ = 0;
+  std::uint32_t xing_offset_ = 0;
   bool incomplete_ = false;
 };
 

@@ -114,6 +114,7 @@ struct ScanResult {
   std::uint32_t FirstHeaderOffset = 0;  // from the start of the scanned block
   std::uint32_t ConsistencyMask = 0;    // header bits every frame shares with the reference
   std::uint32_t XingFrameSize = 0;      // leading information frame skipped, 0 if none
+  std::uint32_t XingFrameOffset = 0;    // where it lies, counted as Frames' offsets are
 };
 
 // The first valid header must lie in the first MiB of the block, and a search
@@ -121,7 +122,11 @@ struct ScanResult {
 inline constexpr std::uint32_t kSearchWindow = 1u << 20;
 
 // Scans `length` bytes at `block` into `result`. Reads nothing outside the
-// block. Throws trimException with kNoMpegHeaderMessage when no valid header
+// block. When the first header found is a leading information frame, the
+// stream's reference header, CRC presence and channel mode are those of the
+// first frame entered after it, and the consistency mask compares the
+// entered frames with that: encoders write the information frame with other
+// mode and flag bits than their audio. Throws trimException with kNoMpegHeaderMessage when no valid header
 // lies in the search window, and with kFileTooBigMessage when the table is
 // full. After a throw the result is partly written and must not be used.
 void ScanFrames(const std::uint8_t* block, std::uint32_t length, Progress& progress,

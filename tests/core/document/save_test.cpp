@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -62,15 +63,15 @@ class WriterTest : public ::testing::Test {
   // Writes `source` to a file, analyses it and saves it either way; the
   // writer must give the same bytes in place and to a new file.
   Saved SaveBothWays(const Bytes& source, std::int64_t begin, std::int64_t end,
-                     bool keep_tag = true, bool fix_crc = true) {
-    Saved in_place = Save(source, begin, end, false, keep_tag, fix_crc);
-    Saved new_file = Save(source, begin, end, true, keep_tag, fix_crc);
+                     bool keep_tag = true, bool fix_crc = true, bool info_frame = true) {
+    Saved in_place = Save(source, begin, end, false, keep_tag, fix_crc, info_frame);
+    Saved new_file = Save(source, begin, end, true, keep_tag, fix_crc, info_frame);
     EXPECT_EQ(in_place.bytes, new_file.bytes) << "in place and to a new file differ";
     return new_file;
   }
 
   Saved Save(const Bytes& source, std::int64_t begin, std::int64_t end, bool to_new_file,
-             bool keep_tag = true, bool fix_crc = true) {
+             bool keep_tag = true, bool fix_crc = true, bool info_frame = true) {
     const std::string path = dir.File("source.mp3");
     const std::string out = dir.File("out.mp3");
     std::filesystem::remove(out);
@@ -80,6 +81,7 @@ class WriterTest : public ::testing::Test {
     SaveOptions options;
     options.KeepTags = keep_tag;
     options.FixMissingCrc = fix_crc;
+    options.RebuildInfoFrame = info_frame;
     const SavePlan plan = document.Plan({begin, end}, options);
     RecordingProgress progress;
     const SaveOutcome outcome =
@@ -115,7 +117,94 @@ TEST_F(WriterTest, WrappersAndInformationFramesAreLeftOut) {
       stream);
   Bytes xing = testing::MakeFrame(Mp3(77));
   std::memcpy(xing.data() + 36, "Xing", 4);
-  EXPECT_EQ(SaveBothWays(testing::Join({xing, stream}), 1, 1).bytes, Concat(frames, 1, 14));
+  EXPECT_EQ(SaveBothWays(testing::Join({xing, stream}), 1, 1, true, true, false).bytes,
+            Concat(frames, 1, 14));
+  // With the information frame rebuilt (the default) a new one of the
+  // stream's rate comes first: "Info", since one rate is left.
+  const Bytes rebuilt = SaveBothWays(testing::Join({xing, stream}), 1, 1).bytes;
+  ASSERT_EQ(rebuilt.size(), 417 + 13 * 417u);
+  EXPECT_EQ(std::memcmp(rebuilt.data() + 36, "Info", 4), 0);
+  EXPECT_EQ(Bytes(rebuilt.begin() + 417, rebuilt.end()), Concat(frames, 1, 14));
+}
+
+// ---- a new information frame in front ---------------------------------------
+
+// Frames of 128 and 160 kbit/s (417 and 522 bytes) alternating: a VBR stream
+// without an information frame, as earlier saves left them.
+std::vector<Bytes> TwoRateFrames(int count) {
+  std::vector<Bytes> frames;
+  for (int i = 0; i < count; ++i) {
+    FrameShape shape = Mp3(static_cast<std::uint32_t>(i + 1));
+    shape.kbps = i % 2 ? 160 : 128;
+    frames.push_back(testing::MakeFrame(shape));
+  }
+  return frames;
+}
+
+struct GrowRow {
+  const char* name;
+  bool leading_tag, junk;
+  std::int64_t begin, end;
+};
+void PrintTo(const GrowRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class NewInfoFrameInPlace : public WriterTest, public ::testing::WithParamInterface<GrowRow> {};
+
+// The new frame (417 bytes) needs more room than lies in front of the first
+// kept frame: in place the file grows or the frames move up, and the bytes
+// equal those written to a new file.
+TEST_P(NewInfoFrameInPlace, GivesTheBytesOfANewFile) {
+  const GrowRow& row = GetParam();
+  const std::vector<Bytes> frames = TwoRateFrames(20);
+  Bytes source = row.leading_tag ? testing::Id3v2(500) : Bytes{};
+  testing::Append(source, Concat(frames, 0, 4));
+  if (row.junk) testing::Append(source, testing::Junk(1500));
+  testing::Append(source, Concat(frames, 4, 20));
+  testing::Append(source, testing::Id3v1("Title"));
+
+  const Saved saved = SaveBothWays(source, row.begin, row.end);
+  const std::size_t tag = row.leading_tag ? 510 : 0;
+  const Bytes kept = Concat(frames, static_cast<std::size_t>(row.begin),
+                            static_cast<std::size_t>(20 - row.end));
+  ASSERT_EQ(saved.bytes.size(), tag + 417 + kept.size() + 128);
+  EXPECT_EQ(Bytes(saved.bytes.begin(), saved.bytes.begin() + static_cast<long>(tag)),
+            Bytes(source.begin(), source.begin() + static_cast<long>(tag)));
+  EXPECT_EQ(std::memcmp(saved.bytes.data() + tag + 36, "Xing", 4), 0);
+  EXPECT_EQ(Bytes(saved.bytes.begin() + static_cast<long>(tag + 417), saved.bytes.end() - 128),
+            kept);
+  EXPECT_EQ(Bytes(saved.bytes.end() - 128, saved.bytes.end()), testing::Id3v1("Title"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NewInfoFrameInPlace,
+    ::testing::Values(GrowRow{"NothingCutTheFileGrows", true, false, 0, 0},
+                      GrowRow{"NothingCutNoTag", false, false, 0, 0},
+                      GrowRow{"TailCutWithoutGrowing", true, false, 0, 1},
+                      // Frames before the junk move up, those after it down.
+                      GrowRow{"JunkMakesRoomFurtherOn", true, true, 0, 2},
+                      GrowRow{"HeadCutOfOneFrameIsRoomEnough", false, true, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriterTest, NoRoomOnTheDiskForTheNewFrameChangesNothing) {
+  const std::vector<Bytes> frames = TwoRateFrames(20);
+  const Bytes source = testing::Join({Concat(frames, 0, 20), testing::Id3v1("Title")});
+  const std::string path = dir.File("full.mp3");
+  testing::WriteFile(path, source);
+  NullProgress quiet;
+  const Document document = Document::Open(path, FrameLimit::kWindow, quiet);
+  SystemCalls calls = RealSystemCalls();
+  calls.Allocate = [](int, off_t) { return ENOSPC; };
+  RecordingProgress progress;
+  try {
+    document.SaveInPlace(document.Plan({0, 0}, SaveOptions{}), progress, calls);
+    ADD_FAILURE() << "saved without room";
+  } catch (const trimException& e) {
+    EXPECT_EQ(std::string(e.what()),
+              std::string(kGrowFailedMessage) + "\n" + std::strerror(ENOSPC));
+  }
+  EXPECT_EQ(testing::ReadFile(path), source);
 }
 
 struct TagRow {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/scan/analyse_file.h"
 #include "support/frame_builder.h"
 
@@ -125,6 +127,151 @@ TEST(PreviewSelection, WholeFramesFromTheStartForTheLength) {
     EXPECT_EQ(got.Begin, row.expected.Begin);
     EXPECT_EQ(got.End, row.expected.End);
   }
+}
+
+// ---- the information frame ------------------------------------------------------
+
+struct ChoiceRow {
+  const char* name;
+  InfoFrameFacts facts;
+  InfoFrameChoice choice;
+};
+void PrintTo(const ChoiceRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+InfoFrameFacts Facts(bool vbr, bool source_has_one, bool unchanged) {
+  InfoFrameFacts facts;
+  facts.VariableRate = vbr;
+  facts.SourceHasOne = source_has_one;
+  facts.Unchanged = unchanged;
+  return facts;
+}
+InfoFrameFacts With(InfoFrameFacts facts, bool InfoFrameFacts::*field, bool value) {
+  facts.*field = value;
+  return facts;
+}
+
+class InfoFrameChoices : public ::testing::TestWithParam<ChoiceRow> {};
+
+TEST_P(InfoFrameChoices, AsTheRulesSay) {
+  EXPECT_EQ(ChooseInfoFrame(GetParam().facts), GetParam().choice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, InfoFrameChoices,
+    ::testing::Values(
+        ChoiceRow{"VbrWithoutOneGetsOne", Facts(true, false, false), InfoFrameChoice::kRebuild},
+        ChoiceRow{"VbrUncutWithoutOneGetsOne", Facts(true, false, true), InfoFrameChoice::kRebuild},
+        ChoiceRow{"VbrCutWithOne", Facts(true, true, false), InfoFrameChoice::kRebuild},
+        ChoiceRow{"UncutKeepsTheSources", Facts(true, true, true), InfoFrameChoice::kKeepSource},
+        ChoiceRow{"UncutButStale", With(Facts(true, true, true), &InfoFrameFacts::SourceIsStale, true),
+                  InfoFrameChoice::kRebuild},
+        ChoiceRow{"CbrWithOne", Facts(false, true, false), InfoFrameChoice::kRebuild},
+        ChoiceRow{"CbrUncutWithOne", Facts(false, true, true), InfoFrameChoice::kKeepSource},
+        ChoiceRow{"CbrWithoutOne", Facts(false, false, false), InfoFrameChoice::kNone},
+        ChoiceRow{"OptionOff", With(Facts(true, true, false), &InfoFrameFacts::Wanted, false),
+                  InfoFrameChoice::kNone},
+        ChoiceRow{"OptionOffUncut", With(Facts(true, true, true), &InfoFrameFacts::Wanted, false),
+                  InfoFrameChoice::kNone},
+        ChoiceRow{"LayerII", With(Facts(true, true, true), &InfoFrameFacts::Layer3, false),
+                  InfoFrameChoice::kNone},
+        ChoiceRow{"NothingKept", With(Facts(true, true, false), &InfoFrameFacts::KeepsFrames, false),
+                  InfoFrameChoice::kNone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A leading Xing frame of 417 bytes with the counts of `frames` frames of
+// 417 bytes after it.
+Bytes XingFor(std::uint32_t frames) {
+  FrameShape shape;
+  shape.payload = testing::Payload::kZeros;
+  Bytes xing = testing::MakeFrame(shape);
+  const std::uint32_t bytes = 417 * (frames + 1);
+  const std::uint8_t tag[] = {'X', 'i', 'n', 'g', 0, 0, 0, 3,
+                              static_cast<std::uint8_t>(frames >> 24),
+                              static_cast<std::uint8_t>(frames >> 16),
+                              static_cast<std::uint8_t>(frames >> 8), static_cast<std::uint8_t>(frames),
+                              static_cast<std::uint8_t>(bytes >> 24),
+                              static_cast<std::uint8_t>(bytes >> 16),
+                              static_cast<std::uint8_t>(bytes >> 8), static_cast<std::uint8_t>(bytes)};
+  std::copy(std::begin(tag), std::end(tag), xing.begin() + 36);
+  return xing;
+}
+
+Bytes TwoRates(int count) {
+  Bytes out;
+  for (int i = 0; i < count; ++i) {
+    FrameShape shape;
+    shape.kbps = i % 2 ? 160 : 128;  // 522 and 417 bytes
+    shape.seed = static_cast<std::uint32_t>(i + 1);
+    testing::Append(out, testing::MakeFrame(shape));
+  }
+  return out;
+}
+
+TEST(PlanInfoFrame, SizesCountTheNewFrame) {
+  SaveOptions off;
+  off.RebuildInfoFrame = false;
+  // Twenty frames of 417 and 522 bytes alternating: 9390 bytes.
+  const AnalysisReport vbr = Analysed(TwoRates(20));
+  EXPECT_EQ(PlanSave(vbr, {}, off).OutputSize, 9390u);
+  const SavePlan plan = PlanSave(vbr, {}, SaveOptions{});
+  ASSERT_TRUE(plan.InfoFrame);
+  EXPECT_EQ(plan.OutputSize, 417u + 9390u);  // a 128 kbit/s frame in front
+  EXPECT_TRUE(plan.InfoFrame->Layout.Xing);
+  ASSERT_EQ(plan.Pieces.size(), 2u);
+  EXPECT_EQ(plan.Pieces[0].What, PlanPiece::Kind::kInfoFrame);
+  EXPECT_FALSE(PlanKeepsSourceAsItIs(vbr, plan));
+  // One rate left after the cut: an "Info" frame at that rate (160 kbit/s, 522 bytes).
+  const SavePlan one_rate = PlanSave(vbr, {1, 18}, SaveOptions{});
+  ASSERT_TRUE(one_rate.InfoFrame);
+  EXPECT_FALSE(one_rate.InfoFrame->Layout.Xing);
+  EXPECT_EQ(one_rate.OutputSize, 522u + 522u);
+}
+
+TEST(PlanInfoFrame, ConstantRateKeepsOrRebuildsOnlyASourceFrame) {
+  const AnalysisReport plain = Analysed(testing::MakeFrames(Mp3(), 20));
+  EXPECT_FALSE(PlanSave(plain, {2, 2}, SaveOptions{}).InfoFrame);
+  EXPECT_EQ(PlanSave(plain, {2, 2}, SaveOptions{}).OutputSize, 16 * kFrame);
+
+  const Bytes file = testing::Join({testing::Id3v2(3000), XingFor(20), testing::MakeFrames(Mp3(), 20)});
+  const AnalysisReport tagged = Analysed(file);
+  ASSERT_TRUE(tagged.InfoFrame);
+  ASSERT_FALSE(tagged.InfoFrameStale);
+  // Nothing cut: the source's frame, as source bytes, and the file stays as it is.
+  const SavePlan uncut = PlanSave(tagged, {}, SaveOptions{});
+  EXPECT_FALSE(uncut.InfoFrame);
+  ASSERT_EQ(uncut.Pieces.size(), 3u);
+  EXPECT_EQ(uncut.Pieces[1].What, PlanPiece::Kind::kSourceBytes);
+  EXPECT_EQ(uncut.Pieces[1].Offset, kLeadingTag);
+  EXPECT_EQ(uncut.Pieces[1].Length, kFrame);
+  EXPECT_TRUE(PlanKeepsSourceAsItIs(tagged, uncut));
+  // Cut: a new one of the stream's rate.
+  const SavePlan cut = PlanSave(tagged, {1, 1}, SaveOptions{});
+  ASSERT_TRUE(cut.InfoFrame);
+  EXPECT_EQ(cut.OutputSize, kLeadingTag + kFrame + 18 * kFrame);
+  EXPECT_EQ(cut.InfoFrame->HeadCut, 1u);
+  EXPECT_EQ(cut.InfoFrame->TailCut, 1u);
+}
+
+TEST(PlanInfoFrame, AStaleSourceFrameIsRebuiltEvenUncut) {
+  const AnalysisReport stale = Analysed(testing::Join({XingFor(30), testing::MakeFrames(Mp3(), 20)}));
+  ASSERT_TRUE(stale.InfoFrameStale);
+  const SavePlan plan = PlanSave(stale, {}, SaveOptions{});
+  ASSERT_TRUE(plan.InfoFrame);
+  EXPECT_EQ(plan.OutputSize, 21 * kFrame);
+  EXPECT_FALSE(PlanKeepsSourceAsItIs(stale, plan));  // same size, other bytes
+}
+
+TEST(PlanInfoFrame, LayerIINeverAndNotWhenEverythingIsCut) {
+  testing::FrameShape layer2 = testing::ShapeOf(kMpeg1, kLayer2, 192, 44100);
+  Bytes xing = testing::MakeFrame(layer2);
+  std::memcpy(xing.data() + 36, "Xing", 4);
+  const AnalysisReport l2 = Analysed(testing::Join({xing, testing::MakeFrames(layer2, 20)}));
+  EXPECT_FALSE(PlanSave(l2, {1, 1}, SaveOptions{}).InfoFrame);
+  const AnalysisReport vbr = Analysed(TwoRates(20));
+  EXPECT_FALSE(PlanSave(vbr, {10, 10}, SaveOptions{}).InfoFrame);
+  EXPECT_FALSE(PlanSave(vbr, {15, 10}, SaveOptions{}).InfoFrame);
 }
 
 }  // namespace

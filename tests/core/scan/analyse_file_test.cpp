@@ -14,6 +14,7 @@
 #include "core/io/mapped_file.h"
 #include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
+#include "support/real_files.h"
 #include "support/temp_dir.h"
 #include "text/display_text.h"
 
@@ -451,13 +452,30 @@ INSTANTIATE_TEST_SUITE_P(
                    testing::Join({testing::MakeFrames(Mp3(), 10), testing::MakeFrame(Mp3(160)),
                                   testing::MakeFrames(Mp3(), 10)}),
                    true, "no", kNone, "MPEG 1 layer III - VBR 44100Hz joint-stereo"},
-        // The Xing frame's header is the reference, so one other rate makes VBR.
+        // The first audio frame's header is the reference: an information
+        // frame at another rate makes no VBR, two rates of audio do.
         DerivedRow{
             "XingThenOneRate",
             testing::Join({XingFrame(kMonoMpeg2),
                            testing::MakeFrames(With(kMonoMpeg2, [](FrameShape& s) { s.kbps = 32; }),
                                                20)}),
+            false, "no", kNone, "MPEG 2 layer III - 32kbps 22050Hz single-channel"},
+        DerivedRow{
+            "XingThenTwoRates",
+            testing::Join({XingFrame(kMonoMpeg2),
+                           testing::MakeFrames(With(kMonoMpeg2, [](FrameShape& s) { s.kbps = 32; }),
+                                               10),
+                           testing::MakeFrames(kMonoMpeg2, 10)}),
             true, "no", kNone, "MPEG 2 layer III - VBR+ 22050Hz single-channel"},
+        // ffmpeg's information frame: plain stereo, not original, unlike its audio.
+        DerivedRow{"XingOfOtherModeAndOriginalBit",
+                   testing::Join({XingFrame(With(Mp3(),
+                                                 [](FrameShape& s) {
+                                                   s.mode = kStereo;
+                                                   s.original = false;
+                                                 })),
+                                  testing::MakeFrames(Mp3(), 20)}),
+                   false, "no", kNone, "MPEG 1 layer III - 128kbps 44100Hz joint-stereo"},
         DerivedRow{"XingSameRate",
                    testing::Join({XingFrame(Mp3()), testing::MakeFrames(Mp3(), 20)}), false, "no",
                    kNone, "MPEG 1 layer III - 128kbps 44100Hz joint-stereo"},
@@ -512,6 +530,64 @@ INSTANTIATE_TEST_SUITE_P(
                     "Private bit", "CRC protection"},
                    "MPEG 1 layer III - 128kbps 44100Hz joint-stereo"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the leading information frame ------------------------------------------
+
+struct InfoFrameRow {
+  const char* name;
+  std::size_t id3v2;      // bytes of ID3v2 tag in front
+  std::size_t drop_tail;  // bytes of audio taken off the end
+  bool id3v1;
+  bool stale;
+};
+void PrintTo(const InfoFrameRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class LeadingInfoFrame : public ::testing::TestWithParam<InfoFrameRow> {};
+
+// lame-vbr.mp3: a 417-byte Xing frame saying 124 frames, 16590 bytes.
+TEST_P(LeadingInfoFrame, IsReadAndComparedWithTheFramesFound) {
+  const InfoFrameRow& row = GetParam();
+  Bytes audio = testing::ReadFile(testing::DataFile("lame-vbr.mp3"));
+  ASSERT_EQ(audio.size(), 16590u);
+  audio.resize(audio.size() - row.drop_tail);
+  const Bytes file = testing::Join({row.id3v2 > 0 ? testing::Id3v2(row.id3v2) : Bytes{}, audio,
+                                    row.id3v1 ? testing::Id3v1("Title") : Bytes{}});
+  const AnalysisReport r = Analyse(file);
+  ASSERT_TRUE(r.InfoFrame);
+  EXPECT_EQ(r.XingFrameOffset, row.id3v2 > 0 ? row.id3v2 + 10 : 0);
+  EXPECT_EQ(r.InfoFrame->Type, InfoFrameType::kXing);
+  EXPECT_EQ(r.InfoFrame->Frames, 124u);
+  EXPECT_EQ(r.InfoFrame->Bytes, 16590u);
+  if (row.stale) {
+    EXPECT_LT(r.Frames.FrameCount, 124);
+  } else {
+    EXPECT_EQ(r.Frames.FrameCount, 124);
+  }
+  EXPECT_EQ(r.InfoFrameStale, row.stale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LeadingInfoFrame,
+    ::testing::Values(InfoFrameRow{"AsEncoded", 0, 0, false, false},
+                      InfoFrameRow{"BetweenTags", 300, 0, true, false},
+                      // Frames gone from the end: the frame says too many.
+                      InfoFrameRow{"TailCutShort", 0, 2000, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LeadingInfoFrameOfBuiltStreams, OnlyANamedFrameIsRead) {
+  // Audio alone has no information frame; a VBRI frame is read as one.
+  EXPECT_FALSE(Analyse(testing::MakeFrames(Mp3(), 20)).InfoFrame);
+  FrameShape shape = Mp3();
+  shape.payload = Payload::kZeros;
+  Bytes vbri = testing::MakeFrame(shape);
+  std::memcpy(vbri.data() + 36, "VBRI", 4);
+  const AnalysisReport r = Analyse(testing::Join({vbri, testing::MakeFrames(Mp3(), 20)}));
+  ASSERT_TRUE(r.InfoFrame);
+  EXPECT_EQ(r.InfoFrame->Type, InfoFrameType::kVbri);
+  EXPECT_TRUE(r.InfoFrameStale);  // its counts are zero, 20 frames follow
+}
 
 }  // namespace
 }  // namespace vestrak

@@ -405,9 +405,13 @@ TEST_P(LeadingInfoFrame, IsSkippedAndMeasured) {
   EXPECT_EQ(r.XingFrameSize, 1044u);
   ASSERT_EQ(r.Frames.FrameCount, 12);
   EXPECT_EQ(r.Frames[0].Offset, 1044u);
-  // Its header stays the reference: the stream reads as VBR.
-  EXPECT_EQ(r.Stream.ReferenceHeader, testing::HeaderWordFor(shape));
-  EXPECT_NE(r.ConsistencyMask & kBitrateMask, kBitrateMask);
+  EXPECT_EQ(r.XingFrameOffset, 0u);
+  EXPECT_EQ(r.FirstHeaderOffset, 0u);
+  // The first audio frame's header is the reference, not the information
+  // frame's: twelve frames of one rate and without CRC words read as such.
+  EXPECT_EQ(r.Stream.ReferenceHeader, testing::HeaderWordFor(Mp3()));
+  EXPECT_FALSE(r.Stream.CrcPresent);
+  EXPECT_EQ(r.ConsistencyMask, 0xFFFFFFFFu);
   if (row.crc == CrcWord::kCorrect) {
     EXPECT_EQ(r.BadCrcs, 0);
   }
@@ -423,6 +427,27 @@ INSTANTIATE_TEST_SUITE_P(
                               "Info"},
                       InfoRow{"VbriAtByte36", CrcWord::kNone, 36, "VBRI"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ffmpeg writes its information frame in plain stereo without the original
+// bit, before joint-stereo audio with it.
+TEST(ScanFrames, InfoFrameBitsDoNotCountAsChanges) {
+  FrameShape info = Mp3();
+  info.mode = kStereo;
+  info.original = false;
+  FrameShape audio = Mp3();
+  audio.mode = kJointStereo;
+  audio.mode_extension = 2;
+  const Bytes block = testing::Join(
+      {testing::Junk(5), WithTag(info, 36, "Info"), testing::MakeFrames(audio, 10)});
+  const ScanResult r = Scan(block);
+  EXPECT_EQ(r.XingFrameSize, 417u);
+  EXPECT_EQ(r.XingFrameOffset, 5u);
+  EXPECT_EQ(r.FirstHeaderOffset, 5u);
+  EXPECT_EQ(r.Stream.ReferenceHeader, testing::HeaderWordFor(audio));
+  EXPECT_EQ(r.Stream.ChannelMode, kJointStereo);
+  EXPECT_EQ(r.ConsistencyMask & (kChannelModeMask | kOriginalMask),
+            kChannelModeMask | kOriginalMask);
+}
 
 TEST(ScanFrames, InfoFrameLaterInTheStreamIsAudio) {
   const Bytes block = testing::Join(
