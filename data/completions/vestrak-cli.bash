@@ -38,7 +38,7 @@ _vestrak_cli()
     local -A command_options=(
         [info]="-h --help --json --brief -r --recursive"
         [trim]="-h --help --begin --begin-time --end --end-time --auto --drop-tag
-                --no-crc-fix --no-preserve-date -o --output --output-dir --in-place
+                --no-crc-fix --no-info-frame --no-preserve-date -o --output --output-dir --in-place
                 --overwrite -r --recursive -j --jobs --log"
         [preview]="-h --help --start --length --drop-tag -o --output --output-dir
                    --overwrite -r --recursive -j --jobs --log"
