@@ -144,13 +144,19 @@ DecodedSilenceProposal PlanDecodedSilence(const ScanResult& scan,
   const std::int32_t minimum = FramesOfSeconds(stream, kSmartMinimumSilenceSeconds);
 
   const BeginScan begin = ScanFromBeginning(count, window, settings.Recursion, loudness);
-  if (!begin.loud && begin.boundary == count) return {0, 0, true};
+  DecodedSilenceProposal proposal;
+  proposal.AllSilent = true;
+  if (!begin.loud && begin.boundary == count) return proposal;
   const std::int32_t lowest = begin.loud ? begin.boundary + 1 : begin.boundary;
   const EndScan end = ScanFromEnd(count, lowest, window, chunk, settings.Recursion, loudness);
   // Quiet from both ends until the scans met.
-  if (!begin.loud && !end.loud && end.boundary == lowest - 1) return {0, 0, true};
+  if (!begin.loud && !end.loud && end.boundary == lowest - 1) return proposal;
 
-  DecodedSilenceProposal proposal;
+  proposal.AllSilent = false;
+  if (begin.loud) proposal.FirstLoud = begin.boundary;
+  if (end.loud) proposal.LastLoud = end.boundary;
+  // The scan from the end stopped just above the first loud frame.
+  if (begin.loud && !end.loud && end.boundary == lowest - 1) proposal.LastLoud = begin.boundary;
   const std::int32_t f1 = begin.boundary;
   if (f1 >= minimum) proposal.Begin = f1 - LeadInFrames(scan, f1);
   const std::int32_t f2 = std::max(end.boundary, f1);

@@ -33,6 +33,10 @@ struct DecodedSilenceProposal {
   std::int32_t Begin = 0;  // frames cut at the beginning
   std::int32_t End = 0;    // frames cut at the end; Begin + End <= FrameCount
   bool AllSilent = false;  // no frame is loud: nothing is proposed
+  // The first and last frames judged loud; -1 when the scan from that end
+  // stopped before it met one.
+  std::int32_t FirstLoud = -1;
+  std::int32_t LastLoud = -1;
   friend bool operator==(const DecodedSilenceProposal&, const DecodedSilenceProposal&) = default;
 };
 

@@ -58,7 +58,9 @@ struct LeadInRow {
   std::int32_t reservoir;  // B(k)
   std::int32_t lead_in;
 };
-void PrintTo(const LeadInRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const LeadInRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class LeadIn : public ::testing::TestWithParam<LeadInRow> {};
 
@@ -71,27 +73,27 @@ TEST_P(LeadIn, FramesBeforeTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LeadIn,
-    ::testing::Values(
-        LeadInRow{"FirstFrameNeedsNothing", kMpeg1Stereo, {0, 0, 0}, 0, 0, 0},
-        // Nothing borrowed: the frame before is still needed for the overlap.
-        LeadInRow{"NoBorrowing", kMpeg1Stereo, {0, 0, 0, 0}, 3, 0, 1},
-        LeadInRow{"BorrowsOneWholeArea", kMpeg1Stereo, {0, 0, 0, 382}, 3, 1, 1},
-        LeadInRow{"BorrowsOneByteMore", kMpeg1Stereo, {0, 0, 0, 383}, 3, 2, 2},
-        // The frame before borrows from two frames before it.
-        LeadInRow{"FrameBeforeBorrows", kMpeg1Stereo, {0, 0, 383, 0}, 3, 0, 3},
-        // MPEG-1 takes only the frame before into account, not the one before that.
-        LeadInRow{"TwoBackIgnoredInMpeg1", kMpeg1Stereo, {0, 0, 383, 0, 0}, 4, 0, 1},
-        LeadInRow{"Crc", kMpeg1Crc, {0, 0, 0, 0}, 3, 0, 2},
-        LeadInRow{"CrcAndBorrowing", kMpeg1Crc, {0, 0, 0, 0, 381}, 4, 2, 3},
-        // MPEG-2: the two frames before count (one granule a frame).
-        LeadInRow{"Mpeg2NoBorrowing", kMpeg2Mono, {0, 0, 0, 0, 0}, 4, 0, 2},
-        LeadInRow{"Mpeg2TwoBackBorrows", kMpeg2Mono, {0, 0, 132, 0, 0}, 4, 0, 4},
-        LeadInRow{"Mpeg2BorrowsThreeAreas", kMpeg2Mono, {0, 0, 0, 0, 0, 0, 263}, 6, 3, 3},
-        // Never more frames than there are before k.
-        LeadInRow{"ReservoirBeforeTheStream", kMpeg1Stereo, {0, 511}, 1, 1, 1},
-        LeadInRow{"Mpeg2NearTheStart", kMpeg2Mono, {0, 0, 0}, 1, 0, 1},
-        LeadInRow{"LayerTwo", kLayerTwo, {0, 0, 0, 0}, 3, 0, 1},
-        LeadInRow{"LayerTwoFirstFrame", kLayerTwo, {0, 0}, 0, 0, 0}),
+    ::testing::Values(LeadInRow{"FirstFrameNeedsNothing", kMpeg1Stereo, {0, 0, 0}, 0, 0, 0},
+                      // Nothing borrowed: the frame before is still needed for the overlap.
+                      LeadInRow{"NoBorrowing", kMpeg1Stereo, {0, 0, 0, 0}, 3, 0, 1},
+                      LeadInRow{"BorrowsOneWholeArea", kMpeg1Stereo, {0, 0, 0, 382}, 3, 1, 1},
+                      LeadInRow{"BorrowsOneByteMore", kMpeg1Stereo, {0, 0, 0, 383}, 3, 2, 2},
+                      // The frame before borrows from two frames before it.
+                      LeadInRow{"FrameBeforeBorrows", kMpeg1Stereo, {0, 0, 383, 0}, 3, 0, 3},
+                      // MPEG-1 takes only the frame before into account, not the one before that.
+                      LeadInRow{"TwoBackIgnoredInMpeg1", kMpeg1Stereo, {0, 0, 383, 0, 0}, 4, 0, 1},
+                      LeadInRow{"Crc", kMpeg1Crc, {0, 0, 0, 0}, 3, 0, 2},
+                      LeadInRow{"CrcAndBorrowing", kMpeg1Crc, {0, 0, 0, 0, 381}, 4, 2, 3},
+                      // MPEG-2: the two frames before count (one granule a frame).
+                      LeadInRow{"Mpeg2NoBorrowing", kMpeg2Mono, {0, 0, 0, 0, 0}, 4, 0, 2},
+                      LeadInRow{"Mpeg2TwoBackBorrows", kMpeg2Mono, {0, 0, 132, 0, 0}, 4, 0, 4},
+                      LeadInRow{
+                          "Mpeg2BorrowsThreeAreas", kMpeg2Mono, {0, 0, 0, 0, 0, 0, 263}, 6, 3, 3},
+                      // Never more frames than there are before k.
+                      LeadInRow{"ReservoirBeforeTheStream", kMpeg1Stereo, {0, 511}, 1, 1, 1},
+                      LeadInRow{"Mpeg2NearTheStart", kMpeg2Mono, {0, 0, 0}, 1, 0, 1},
+                      LeadInRow{"LayerTwo", kLayerTwo, {0, 0, 0, 0}, 3, 0, 1},
+                      LeadInRow{"LayerTwoFirstFrame", kLayerTwo, {0, 0}, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- PlanDecodedSilence ----------------------------------------------------
@@ -140,7 +142,9 @@ struct PlanRow {
   bool recursion;
   DecodedSilenceProposal expected;
 };
-void PrintTo(const PlanRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const PlanRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class Plan : public ::testing::TestWithParam<PlanRow> {};
 
@@ -150,10 +154,13 @@ TEST_P(Plan, CutsAtBothEnds) {
   DecodedSilenceSettings settings;
   settings.WindowSeconds = row.window_seconds;
   settings.Recursion = row.recursion;
-  const DecodedSilenceProposal p = PlanDecodedSilence(LayerTwoStream(row.count), settings, loudness);
+  const DecodedSilenceProposal p =
+      PlanDecodedSilence(LayerTwoStream(row.count), settings, loudness);
   EXPECT_EQ(p.Begin, row.expected.Begin);
   EXPECT_EQ(p.End, row.expected.End);
   EXPECT_EQ(p.AllSilent, row.expected.AllSilent);
+  EXPECT_EQ(p.FirstLoud, row.expected.FirstLoud);
+  EXPECT_EQ(p.LastLoud, row.expected.LastLoud);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,24 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Sound from frame 100 to 399: 100 quiet frames at each end, one kept
         // before the first loud frame and one after the last.
-        PlanRow{"Recursion", 500, {{100, 400}}, 1, true, {99, 99, false}},
+        PlanRow{"Recursion", 500, {{100, 400}}, 1, true, {99, 99, false, 100, 399}},
         // Without recursion only the first and last 42 frames are judged.
-        PlanRow{"OneWindowOnly", 500, {{100, 400}}, 1, false, {41, 41, false}},
-        PlanRow{"WideWindow", 500, {{100, 400}}, 3, false, {99, 99, false}},
+        PlanRow{"OneWindowOnly", 500, {{100, 400}}, 1, false, {41, 41, false, -1, -1}},
+        PlanRow{"WideWindow", 500, {{100, 400}}, 3, false, {99, 99, false, 100, 399}},
         // 20 frames are less than half a second, 21 are not.
-        PlanRow{"ShorterThanMinimum", 500, {{20, 480}}, 1, true, {0, 0, false}},
-        PlanRow{"JustTheMinimum", 500, {{21, 479}}, 1, true, {20, 20, false}},
-        PlanRow{"LoudAtBothEdges", 500, {{0, 1}, {499, 500}}, 1, true, {0, 0, false}},
-        PlanRow{"OneLoudFrame", 500, {{250, 251}}, 1, true, {249, 248, false}},
+        PlanRow{"ShorterThanMinimum", 500, {{20, 480}}, 1, true, {0, 0, false, 20, 479}},
+        PlanRow{"JustTheMinimum", 500, {{21, 479}}, 1, true, {20, 20, false, 21, 478}},
+        PlanRow{"LoudAtBothEdges", 500, {{0, 1}, {499, 500}}, 1, true, {0, 0, false, 0, 499}},
+        PlanRow{"OneLoudFrame", 500, {{250, 251}}, 1, true, {249, 248, false, 250, 250}},
         // Quiet in the middle does not matter.
-        PlanRow{"QuietMiddle", 500, {{100, 150}, {300, 400}}, 1, true, {99, 99, false}},
-        PlanRow{"AllQuiet", 500, {}, 1, true, {0, 0, true}},
+        PlanRow{"QuietMiddle", 500, {{100, 150}, {300, 400}}, 1, true, {99, 99, false, 100, 399}},
+        PlanRow{"AllQuiet", 500, {}, 1, true, {0, 0, true, -1, -1}},
         // The two windows cover the whole stream: all of it was judged quiet.
-        PlanRow{"AllQuietShortStream", 60, {}, 1, false, {0, 0, true}},
+        PlanRow{"AllQuietShortStream", 60, {}, 1, false, {0, 0, true, -1, -1}},
         // The middle was never judged: the windows go, less what the first
         // unjudged frame needs, and one frame at the end.
-        PlanRow{"AllQuietLongStreamOneWindow", 500, {}, 1, false, {41, 41, false}},
-        PlanRow{"Empty", 0, {}, 1, true, {0, 0, false}}),
+        PlanRow{"AllQuietLongStreamOneWindow", 500, {}, 1, false, {41, 41, false, -1, -1}},
+        PlanRow{"Empty", 0, {}, 1, true, {0, 0, false, -1, -1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Plan, DecodesOnlyTheEnds) {
@@ -199,6 +206,7 @@ TEST(Plan, EndScanStopsAtTheFirstLoudFrame) {
       PlanDecodedSilence(LayerTwoStream(400), DecodedSilenceSettings{}, loudness);
   EXPECT_EQ(p.Begin, 299);
   EXPECT_EQ(p.End, 98);
+  EXPECT_EQ(p.LastLoud, 300);
   for (const std::int32_t frame : loudness.judged()) EXPECT_LE(frame, 399);
   EXPECT_EQ(std::count(loudness.judged().begin(), loudness.judged().end(), 300), 1);
 }
