@@ -139,7 +139,9 @@ DecodedSilenceProposal PlanDecodedSilence(const ScanResult& scan,
   const std::int32_t count = scan.Frames.FrameCount;
   const StreamParameters& stream = scan.Stream;
   if (count <= 0 || stream.SampleRate == 0 || SamplesPerFrame(stream) == 0) return {};
-  const std::int32_t window = FramesOfSeconds(stream, settings.WindowSeconds);
+  const int seconds =
+      std::clamp(settings.WindowSeconds, kSmartWindowMinSeconds, kSmartWindowMaxSeconds);
+  const std::int32_t window = FramesOfSeconds(stream, seconds);
   const std::int32_t chunk = std::min(window, FramesOfSeconds(stream, 1.0));
   const std::int32_t minimum = FramesOfSeconds(stream, kSmartMinimumSilenceSeconds);
 

@@ -25,7 +25,9 @@ namespace vestrak {
 
 struct DecodedSilenceSettings {
   double ThresholdDb = kSmartThresholdDefaultDb;   // peak level, dBFS
-  int WindowSeconds = kSmartWindowDefaultSeconds;  // scanned at each end
+  // Scanned at each end; kept within kSmartWindowMinSeconds and
+  // kSmartWindowMaxSeconds.
+  int WindowSeconds = kSmartWindowDefaultSeconds;
   bool Recursion = true;  // scan on by WindowSeconds while the window is quiet
 };
 
