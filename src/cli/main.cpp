@@ -41,6 +41,12 @@ class GnuHelpFormatter final : public CLI::Formatter {
     if (!positional && names.starts_with("--")) names.insert(0, "    ");
     return names;
   }
+  // An option's description says its range and what it goes with.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    std::string opts = CLI::Formatter::make_option_opts(option);
+    if (const auto needs = opts.find(" Needs:"); needs != std::string::npos) opts.erase(needs);
+    return opts;
+  }
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ CLI::Option* AddSmartOptions(CLI::App& command, SmartOptions& o, const std::stri
                       std::to_string(static_cast<int>(kSmartThresholdMaxDb)) + ", default " +
                       std::to_string(static_cast<int>(kSmartThresholdDefaultDb)) + ")")
       ->type_name("DB")
-      ->check(CLI::Range(kSmartThresholdMinDb, kSmartThresholdMaxDb))
+      ->check(CLI::Range(kSmartThresholdMinDb, kSmartThresholdMaxDb).description(""))
       ->needs(smart);
   command
       .add_option("--window", o.settings.WindowSeconds,
@@ -25,7 +25,7 @@ CLI::Option* AddSmartOptions(CLI::App& command, SmartOptions& o, const std::stri
                       std::to_string(kSmartWindowMaxSeconds) + ", default " +
                       std::to_string(kSmartWindowDefaultSeconds) + ")")
       ->type_name("SECONDS")
-      ->check(CLI::Range(kSmartWindowMinSeconds, kSmartWindowMaxSeconds))
+      ->check(CLI::Range(kSmartWindowMinSeconds, kSmartWindowMaxSeconds).description(""))
       ->needs(smart);
   command
       .add_flag_callback(
