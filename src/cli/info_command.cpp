@@ -188,7 +188,7 @@ void WriteReportText(const FileInfo& info, const InfoOptions& options, std::ostr
             19, "  ");
 
   if (!info.smart) return;
-  out << "Silence (Smart, " << SmartThresholdText(options.smart.settings) << ")\n";
+  out << "Silence (Smart, " << SmartThresholdText(options.smart.settings.ThresholdDb) << ")\n";
   if (info.smart->AllSilent) {
     WriteRows(out, {{"whole file silent:", "Yes, nothing is proposed"}}, 19, "  ");
     return;

@@ -1,7 +1,6 @@
 #include "cli/smart_options.h"
 
 #include <CLI/CLI.hpp>
-#include <sstream>
 
 #include "core/base/limits.h"
 
@@ -34,12 +33,6 @@ CLI::Option* AddSmartOptions(CLI::App& command, SmartOptions& o, const std::stri
           "decoding on by another window")
       ->needs(smart);
   return smart;
-}
-
-std::string SmartThresholdText(const DecodedSilenceSettings& settings) {
-  std::ostringstream text;
-  text << "below " << settings.ThresholdDb << " dBFS peak";
-  return text.str();
 }
 
 }  // namespace vestrak::cli

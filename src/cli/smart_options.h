@@ -23,7 +23,4 @@ struct SmartOptions {
 // Returns the --smart flag.
 CLI::Option* AddSmartOptions(CLI::App& command, SmartOptions& options, const std::string& help);
 
-// "below -60 dBFS (peak)": what the proposal took as silence.
-std::string SmartThresholdText(const DecodedSilenceSettings& settings);
-
 }  // namespace vestrak::cli

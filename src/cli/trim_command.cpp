@@ -47,7 +47,7 @@ Selection ChooseSelection(const TrimOptions& options, const Document& document,
         ProposeDecodedSilence(document.Report(), document.Path(), options.smart.settings);
     if (proposal.AllSilent) {
       note = document.Path() + ": the whole file is silent (" +
-             SmartThresholdText(options.smart.settings) + "), so no silence is cut\n";
+             SmartThresholdText(options.smart.settings.ThresholdDb) + "), so no silence is cut\n";
     }
     return {proposal.Begin, proposal.End};
   }
