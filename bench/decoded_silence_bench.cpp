@@ -1,7 +1,7 @@
 // The decoded silence proposal with its default settings on a 7-minute lame
 // file whose first and last 2 s are silent (bench/make-long-files.sh makes
-// it): on the analysed file held in memory, and from the path as the front
-// ends call it (mapping the file again).
+// it): on the analysed file held in memory, and through the document as the
+// front ends call it (mapping the file again).
 //
 //   build/bench/decoded_silence_bench FILE
 
@@ -21,9 +21,10 @@ namespace {
 std::string g_path;
 
 void BM_ProposeInMemory(benchmark::State& state) {
-  vestrak::AnalysisReport report(vestrak::FrameTable::Growing());
   vestrak::NullProgress progress;
-  vestrak::AnalysePath(g_path, progress, report);
+  const vestrak::Document document =
+      vestrak::Document::Open(g_path, vestrak::FrameLimit::kNone, progress);
+  const vestrak::AnalysisReport& report = document.Report();
   const vestrak::MappedFile file = vestrak::MapFile(g_path, vestrak::MapAccess::kReadOnly);
   const std::span<const std::uint8_t> bytes(file.data(), file.size());
   vestrak::DecodedSilenceProposal proposal;
@@ -36,18 +37,17 @@ void BM_ProposeInMemory(benchmark::State& state) {
   state.counters["frames"] = report.Frames.FrameCount;
 }
 
-void BM_ProposeFromPath(benchmark::State& state) {
-  vestrak::AnalysisReport report(vestrak::FrameTable::Growing());
+void BM_ProposeFromDocument(benchmark::State& state) {
   vestrak::NullProgress progress;
-  vestrak::AnalysePath(g_path, progress, report);
+  const vestrak::Document document =
+      vestrak::Document::Open(g_path, vestrak::FrameLimit::kNone, progress);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        vestrak::ProposeDecodedSilence(report, g_path, vestrak::DecodedSilenceSettings{}));
+    benchmark::DoNotOptimize(document.ProposeDecodedSilence(vestrak::DecodedSilenceSettings{}));
   }
 }
 
 BENCHMARK(BM_ProposeInMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProposeFromPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProposeFromDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

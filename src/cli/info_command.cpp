@@ -217,7 +217,7 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
       info.document = Document::Open(path, FrameLimit::kNone, progress);
       info.silence = info.document->ProposeSilence();
       if (options.smart.enabled) {
-        info.smart = ProposeDecodedSilence(info.document->Report(), path, options.smart.settings);
+        info.smart = info.document->ProposeDecodedSilence(options.smart.settings);
       }
     } catch (const std::exception& e) {
       // trimException with the program's own text, or an allocation failure

@@ -43,8 +43,7 @@ Selection ChooseSelection(const TrimOptions& options, const Document& document,
     return {proposal.Begin, proposal.End};
   }
   if (options.smart.enabled) {
-    const DecodedSilenceProposal proposal =
-        ProposeDecodedSilence(document.Report(), document.Path(), options.smart.settings);
+    const DecodedSilenceProposal proposal = document.ProposeDecodedSilence(options.smart.settings);
     if (proposal.AllSilent) {
       note = document.Path() + ": the whole file is silent (" +
              SmartThresholdText(options.smart.settings.ThresholdDb) + "), so no silence is cut\n";

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base/error.h"
-#include "core/base/messages.h"
 #include "core/edit/frame_decoder.h"
-#include "core/io/mapped_file.h"
 
 namespace vestrak {
 namespace {
@@ -172,17 +169,6 @@ DecodedSilenceProposal ProposeDecodedSilence(const ScanResult& scan,
                                              const DecodedSilenceSettings& settings) {
   DecodedLoudness loudness(scan, file, settings.ThresholdDb);
   return PlanDecodedSilence(scan, settings, loudness);
-}
-
-DecodedSilenceProposal ProposeDecodedSilence(const AnalysisReport& report, const std::string& path,
-                                             const DecodedSilenceSettings& settings) {
-  MappedFile file = MapFile(path, MapAccess::kReadOnly);
-  if (!(file.stamp() == report.Source)) throw trimException(kChangedSinceAnalysedMessage);
-  const DecodedSilenceProposal proposal = ProposeDecodedSilence(
-      report, std::span<const std::uint8_t>(file.data(), file.size()), settings);
-  // Zeros read in place of lost pages would have judged frames quiet.
-  file.ThrowIfChangedWhileMapped();
-  return proposal;
 }
 
 }  // namespace vestrak

@@ -15,11 +15,10 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "core/base/limits.h"
-#include "core/scan/analysis_report.h"
+#include "core/scan/frame_scanner.h"
 
 namespace vestrak {
 
@@ -73,13 +72,6 @@ DecodedSilenceProposal PlanDecodedSilence(const ScanResult& scan,
 // (kDecoderFailedMessage) when the decoder cannot be set up.
 DecodedSilenceProposal ProposeDecodedSilence(const ScanResult& scan,
                                              std::span<const std::uint8_t> file,
-                                             const DecodedSilenceSettings& settings);
-
-// The proposal for the file at `path` that `report` describes: maps it
-// read-only for as long as the ends are decoded. Throws trimException with
-// the mapping's message, kChangedSinceAnalysedMessage when the file is not
-// the one analysed, kChangedWhileMappedMessage, or kDecoderFailedMessage.
-DecodedSilenceProposal ProposeDecodedSilence(const AnalysisReport& report, const std::string& path,
                                              const DecodedSilenceSettings& settings);
 
 }  // namespace vestrak

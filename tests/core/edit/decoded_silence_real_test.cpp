@@ -261,7 +261,7 @@ TEST_P(DecodedSilenceReal, AgreesWithTheSource) {
   const int spf = static_cast<int>(SamplesPerFrame(report.Stream));
   DecodedSilenceSettings settings;
   settings.ThresholdDb = kThresholdDb;
-  const DecodedSilenceProposal proposal = ProposeDecodedSilence(report, encoded, settings);
+  const DecodedSilenceProposal proposal = document.ProposeDecodedSilence(settings);
 
   if (row.outcome != Outcome::kCut) {
     EXPECT_EQ(proposal.Begin, 0);
