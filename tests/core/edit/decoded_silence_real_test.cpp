@@ -9,20 +9,21 @@
 //   - the kept lead-in decodes quiet;
 //   - a room tone above the threshold, and a file silent throughout, are not
 //     cut.
-// Without the tools the rows are skipped, or fail when CI is set.
+// Without the tools the rows are skipped, or fail when CI is set
+// (VESTRAK_REQUIRE_TOOLS).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/document/document.h"
 #include "core/edit/decoded_silence.h"
+#include "support/independent_tools.h"
 #include "support/temp_dir.h"
 
 namespace vestrak {
@@ -48,7 +49,7 @@ constexpr double kEdgeSeconds = 2.0;
 constexpr double kThresholdDb = -60.0;
 
 struct Encoding {
-  const char* command;  // %s: the WAV input, %o: the output
+  const char* command;  // IN: the WAV input, OUT: the encoded file
   int rate;             // of the signal, so the encoder does not resample
   int channels;
   int delay;  // samples of encoder delay before table frame 0
@@ -60,16 +61,18 @@ struct Encoding {
 constexpr int kLameDelay = 1105;
 constexpr int kLayerTwoDelay = 481;
 
-const Encoding kLameCbr{"lame --quiet -b 128 %s %o", 44100, 2, kLameDelay};
-const Encoding kLameVbr{"lame --quiet -V 2 %s %o", 44100, 2, kLameDelay};
-const Encoding kLameMono{"lame --quiet -m m -b 64 %s %o", 44100, 1, kLameDelay};
-const Encoding kLameMpeg2{"lame --quiet -b 64 %s %o", 22050, 2, kLameDelay};
-const Encoding kLameMpeg25{"lame --quiet -b 32 %s %o", 11025, 1, kLameDelay};
-const Encoding kLameCrc{"lame --quiet -p -b 160 %s %o", 44100, 2, kLameDelay};
-const Encoding kLameCrcNoTag{"lame --quiet -t -p -b 128 %s %o", 48000, 2, kLameDelay};
-const Encoding kTwolame{"twolame --quiet -b 192 %s %o", 48000, 2, kLayerTwoDelay};
-const Encoding kTwolameCrc{"twolame --quiet -p -b 128 %s %o", 44100, 2, kLayerTwoDelay};
-const Encoding kFfmpegMp2{"ffmpeg -v error -i %s -c:a mp2 -b:a 192k %o", 44100, 2, kLayerTwoDelay};
+// "IN" and "OUT" stand for the WAV input and the encoded file.
+const Encoding kLameCbr{"lame --quiet -b 128 IN OUT", 44100, 2, kLameDelay};
+const Encoding kLameVbr{"lame --quiet -V 2 IN OUT", 44100, 2, kLameDelay};
+const Encoding kLameMono{"lame --quiet -m m -b 64 IN OUT", 44100, 1, kLameDelay};
+const Encoding kLameMpeg2{"lame --quiet -b 64 IN OUT", 22050, 2, kLameDelay};
+const Encoding kLameMpeg25{"lame --quiet -b 32 IN OUT", 11025, 1, kLameDelay};
+const Encoding kLameCrc{"lame --quiet -p -b 160 IN OUT", 44100, 2, kLameDelay};
+const Encoding kLameCrcNoTag{"lame --quiet -t -p -b 128 IN OUT", 48000, 2, kLameDelay};
+const Encoding kTwolame{"twolame --quiet -b 192 IN OUT", 48000, 2, kLayerTwoDelay};
+const Encoding kTwolameCrc{"twolame --quiet -p -b 128 IN OUT", 44100, 2, kLayerTwoDelay};
+const Encoding kFfmpegMp2{"ffmpeg -v error -i IN -c:a mp2 -b:a 192k -f mp2 OUT", 44100, 2,
+                          kLayerTwoDelay};
 
 struct Row {
   const char* name;
@@ -82,35 +85,34 @@ void PrintTo(const Row& row, std::ostream* os) {
   *os << row.name;
 }
 
-std::string Run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    if (pclose(pipe) != 0) output += "\n(exit status not 0)";
-  }
-  return output;
+// The words of a command line (no quoting: none of ours needs it).
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
 }
 
-// Bytes a command writes to its standard output.
-std::vector<std::uint8_t> Capture(const std::string& command) {
-  std::vector<std::uint8_t> bytes;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::uint8_t buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    pclose(pipe);
-  }
-  return bytes;
+// Runs a command line; "" when it succeeded, else what it said.
+std::string Run(std::vector<std::string> words) {
+  const std::string program = words.front();
+  words.erase(words.begin());
+  const testing::ToolOutput output = testing::RunTool(program, words);
+  if (output.status == 0) return "";
+  return program + " failed (" + std::to_string(output.status) + "): " + output.err;
+}
+std::string Run(const std::string& line) {
+  return Run(Words(line));
 }
 
-bool HaveTools() {
-  return std::system(
-             "sox --version >/dev/null 2>&1 && lame --version >/dev/null 2>&1 && "
-             "command -v twolame >/dev/null && ffmpeg -version >/dev/null 2>&1 && "
-             "espeak-ng --version >/dev/null 2>&1") == 0;
+// What a command line writes to its standard output.
+std::vector<std::uint8_t> Capture(const std::string& line) {
+  std::vector<std::string> words = Words(line);
+  const std::string program = words.front();
+  words.erase(words.begin());
+  const testing::ToolOutput output = testing::RunTool(program, words);
+  EXPECT_EQ(output.status, 0) << line << ": " << output.err;
+  return {output.out.begin(), output.out.end()};
 }
 
 std::string Format(const Encoding& e) {
@@ -143,7 +145,7 @@ std::string MakeSound(const testing::TempDir& dir, Sound sound, const std::strin
     case Sound::kSpeech: {
       const std::string raw = dir.File("speech-raw.wav");
       std::string errors =
-          Run("espeak-ng -w " + raw + " 'Silence is golden, but speech is silver.'");
+          Run({"espeak-ng", "-w", raw, "Silence is golden, but speech is silver."});
       errors += Run("sox " + raw + " " + format + " " + out);
       return errors;
     }
@@ -172,12 +174,12 @@ std::string MakeSignal(const testing::TempDir& dir, const Row& row) {
 
 std::string Encode(const testing::TempDir& dir, const Encoding& e, const std::string& wav) {
   const std::string out = dir.File("encoded.mpa");
-  std::string command = e.command;
-  command.replace(command.find("%s"), 2, wav);
-  command.replace(command.find("%o"), 2, out);
-  // ffmpeg takes the format from the name.
-  if (command.starts_with("ffmpeg")) command += " -f mp2";
-  EXPECT_EQ(Run(command), "");
+  std::vector<std::string> words = Words(e.command);
+  for (std::string& word : words) {
+    if (word == "IN") word = wav;
+    if (word == "OUT") word = out;
+  }
+  EXPECT_EQ(Run(words), "");
   return out;
 }
 
@@ -220,7 +222,7 @@ LoudFrames TruthOf(const std::vector<float>& source, int channels, int samples_p
 // ffmpeg's decode of every audio frame, 16 bits interleaved, with neither the
 // encoder delay nor the padding taken off.
 std::vector<std::int16_t> Decode(const std::string& path) {
-  return Shorts(Capture("ffmpeg -v error -flags2 +skip_manual -i '" + path + "' -f s16le -"));
+  return Shorts(Capture("ffmpeg -v error -flags2 +skip_manual -i " + path + " -f s16le -"));
 }
 
 int PeakOf(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
@@ -245,10 +247,7 @@ std::string Trim(const testing::TempDir& dir, const Document& document,
 class DecodedSilenceReal : public ::testing::TestWithParam<Row> {};
 
 TEST_P(DecodedSilenceReal, AgreesWithTheSource) {
-  if (!HaveTools()) {
-    if (std::getenv("CI") != nullptr) FAIL() << "sox, lame, twolame, ffmpeg or espeak-ng missing";
-    GTEST_SKIP() << "sox, lame, twolame, ffmpeg or espeak-ng is not installed";
-  }
+  VESTRAK_REQUIRE_TOOLS("sox", "lame", "twolame", "ffmpeg", "espeak-ng");
   const Row& row = GetParam();
   const int channels = row.encoding.channels;
   testing::TempDir dir;
