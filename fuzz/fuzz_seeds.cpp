@@ -7,7 +7,9 @@
 // OUT_DIR/analyse_fuzzer/ receives the files as they are; OUT_DIR/trim_fuzzer/
 // receives each with seven bytes appended, which that target reads as its
 // selection and options (cut 1 frame at the start and 2 at the end, keep the
-// tag, fix CRC words, keep the date).
+// tag, fix CRC words, keep the date); OUT_DIR/decoded_silence_fuzzer/ receives
+// each with three bytes appended, the settings of the decoded proposal
+// (-60 dBFS, a 1 s window, recursion).
 
 #include <filesystem>
 #include <fstream>
@@ -84,6 +86,14 @@ std::vector<std::pair<std::string, Bytes>> BuiltSeeds() {
       "silent-ends",
       fb::Join({fb::MakeFrames(silent, 4), fb::MakeFrames(reservoir, 6), fb::MakeFrames(ones, 4)}));
 
+  // Silence whose channel count changes half way (the decoder announces a
+  // new format), then sound.
+  FrameShape silent_mono = silent;
+  silent_mono.mode = vestrak::kSingleChannel;
+  seeds.emplace_back("channels-change", fb::Join({fb::MakeFrames(silent, 40),
+                                                  fb::MakeFrames(silent_mono, 40),
+                                                  fb::MakeFrames(small, 12)}));
+
   const Bytes stream = fb::MakeFrames(small, 12);
   seeds.emplace_back("riff-70", fb::Join({fb::RiffHeader(70, stream.size()), stream}));
   seeds.emplace_back("tags-both",
@@ -129,11 +139,16 @@ int main(int argc, char** argv) {
   const Bytes options = {1, 1, 1, 2, 0, 1, 0};
   std::filesystem::create_directories(out / "analyse_fuzzer");
   std::filesystem::create_directories(out / "trim_fuzzer");
+  std::filesystem::create_directories(out / "decoded_silence_fuzzer");
+  const Bytes smart_settings = {60, 0, 1};
   for (const auto& [name, bytes] : seeds) {
     Write(out / "analyse_fuzzer" / name, bytes);
     Bytes with_options = bytes;
     fb::Append(with_options, options);
     Write(out / "trim_fuzzer" / name, with_options);
+    Bytes with_settings = bytes;
+    fb::Append(with_settings, smart_settings);
+    Write(out / "decoded_silence_fuzzer" / name, with_settings);
   }
   return 0;
 }

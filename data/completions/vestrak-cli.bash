@@ -36,9 +36,10 @@ _vestrak_cli()
     local commands="info trim preview"
     local global_options="-h --help --version"
     local -A command_options=(
-        [info]="-h --help --json --brief -r --recursive"
-        [trim]="-h --help --begin --begin-time --end --end-time --auto --drop-tag
-                --no-crc-fix --no-info-frame --no-preserve-date -o --output --output-dir --in-place
+        [info]="-h --help --json --brief -r --recursive --smart --threshold --window
+                --no-recursion"
+        [trim]="-h --help --begin --begin-time --end --end-time --auto --smart --threshold
+                --window --no-recursion --drop-tag --no-crc-fix --no-info-frame --no-preserve-date -o --output --output-dir --in-place
                 --overwrite -r --recursive -j --jobs --log"
         [preview]="-h --help --start --length --drop-tag -o --output --output-dir
                    --overwrite -r --recursive -j --jobs --log"
@@ -46,8 +47,9 @@ _vestrak_cli()
     local audio_extensions="mp3 mp2 mpg mpeg wav"
     # The options that take a value, by what the value is.
     case $prev in
-        --begin | --end | --begin-time | --end-time | --start | --length | -j | --jobs)
-            return # a count or a time: nothing to offer
+        --begin | --end | --begin-time | --end-time | --start | --length | -j | --jobs | \
+            --threshold | --window)
+            return # a count, a time or a level: nothing to offer
             ;;
         --output-dir)
             _filedir -d

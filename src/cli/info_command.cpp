@@ -9,6 +9,7 @@
 #include "cli/batch.h"
 #include "core/base/error.h"
 #include "core/document/document.h"
+#include "core/edit/decoded_silence.h"
 #include "core/edit/silence.h"
 #include "core/mpeg/id3v1_fields.h"
 #include "core/scan/analyse_file.h"
@@ -25,6 +26,7 @@ struct FileInfo {
   std::string path;
   std::optional<Document> document;  // with no frame limit
   SilenceProposal silence;
+  std::optional<DecodedSilenceProposal> smart;  // with --smart only
 };
 
 std::uint32_t FrameCountOf(const AnalysisReport& report) {
@@ -95,6 +97,11 @@ Json ReportJson(const FileInfo& info) {
   json["last_frame_incomplete"] = r.LastFrameIncomplete;
   json["inconsistent_fields"] = InconsistentFieldTexts(r);
   json["silence"] = {{"begin", info.silence.Begin}, {"end", info.silence.End}};
+  if (info.smart) {
+    json["smart_silence"] = {{"begin", info.smart->Begin},
+                             {"end", info.smart->End},
+                             {"all_silent", info.smart->AllSilent}};
+  }
   if (r.Id3Present) {
     const TagTexts tag = TagTextsOf(r.Id3Tag);
     json["tag"] = {{"title", tag.title}, {"artist", tag.artist},   {"album", tag.album},
@@ -123,7 +130,7 @@ void WriteRows(std::ostream& out, std::initializer_list<std::pair<const char*, s
 
 // What the main window and the advanced information dialog show, one block
 // per file.
-void WriteReportText(const FileInfo& info, std::ostream& out) {
+void WriteReportText(const FileInfo& info, const InfoOptions& options, std::ostream& out) {
   const AnalysisReport& r = info.document->Report();
   const StreamParameters& stream = r.Stream;
   WriteRows(out,
@@ -179,6 +186,17 @@ void WriteReportText(const FileInfo& info, std::ostream& out) {
             {{"from the beginning:", seconds(info.silence.Begin)},
              {"from the end:", seconds(info.silence.End)}},
             19, "  ");
+
+  if (!info.smart) return;
+  out << "Silence (Smart, " << SmartThresholdText(options.smart.settings.ThresholdDb) << ")\n";
+  if (info.smart->AllSilent) {
+    WriteRows(out, {{"whole file silent:", "Yes, nothing is proposed"}}, 19, "  ");
+    return;
+  }
+  WriteRows(out,
+            {{"from the beginning:", seconds(info.smart->Begin)},
+             {"from the end:", seconds(info.smart->End)}},
+            19, "  ");
 }
 
 }  // namespace
@@ -198,6 +216,9 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
       if (!input.error.empty()) throw trimException(input.error);
       info.document = Document::Open(path, FrameLimit::kNone, progress);
       info.silence = info.document->ProposeSilence();
+      if (options.smart.enabled) {
+        info.smart = info.document->ProposeDecodedSilence(options.smart.settings);
+      }
     } catch (const std::exception& e) {
       // trimException with the program's own text, or an allocation failure
       // on a file too long for memory.
@@ -217,7 +238,7 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     } else {
       if (!first_text) out << '\n';
       first_text = false;
-      WriteReportText(info, out);
+      WriteReportText(info, options, out);
     }
   }
 

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/smart_options.h"
+
 namespace vestrak::cli {
 
 struct InfoOptions {
   bool json = false;
   bool brief = false;      // one line per file
   bool recursive = false;  // folders are searched
+  SmartOptions smart;      // decode the ends too
   std::vector<std::string> files;
 };
 

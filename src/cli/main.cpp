@@ -41,6 +41,12 @@ class GnuHelpFormatter final : public CLI::Formatter {
     if (!positional && names.starts_with("--")) names.insert(0, "    ");
     return names;
   }
+  // An option's description says its range and what it goes with.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    std::string opts = CLI::Formatter::make_option_opts(option);
+    if (const auto needs = opts.find(" Needs:"); needs != std::string::npos) opts.erase(needs);
+    return opts;
+  }
 };
 
 }  // namespace
@@ -59,7 +65,9 @@ int main(int argc, char** argv) {
   CLI::App* info_command = app.add_subcommand(
       "info",
       "Show what the analysis finds in each file: stream type, length, tags, CRC, defects "
-      "and the silence that \"Auto\" would cut.");
+      "and the silence that \"Auto\" would cut (frames whose bytes are all 0x00 or all "
+      "0xFF); with --smart also the silence a listener hears at each end, found by decoding "
+      "the ends.");
   info_command->add_flag("--json", info.json, "Print one JSON array, one object per file");
   info_command->add_flag("--brief", info.brief,
                          "Print one line per file: name, type, length, frames and any damage "
@@ -67,6 +75,9 @@ int main(int argc, char** argv) {
   info_command->add_flag("-r,--recursive", info.recursive,
                          "Search the folders given, and the folders in them, for audio files "
                          "(.mp3, .mp2, .mpg, .mpeg)");
+  vestrak::cli::AddSmartOptions(
+      *info_command, info.smart,
+      "Also decode the ends and show the silence heard there (key smart_silence in JSON)");
   info_command->add_option("FILE", info.files, "MPEG audio files, or folders of them")
       ->required()
       ->type_name("");
@@ -109,6 +120,8 @@ int main(int argc, char** argv) {
   if (info_command->parsed()) {
     if (info.json && info.brief)
       return usage_error("info", "--json and --brief cannot be given together");
+    if (info.smart.enabled && info.brief)
+      return usage_error("info", "--smart and --brief cannot be given together");
     return vestrak::cli::RunInfo(info, std::cout, std::cerr);
   }
   if (trim_command->parsed()) {

@@ -11,6 +11,7 @@
 #include "core/base/limits.h"
 #include "core/base/messages.h"
 #include "core/document/document.h"
+#include "core/edit/decoded_silence.h"
 #include "text/display_text.h"
 
 namespace vestrak::cli {
@@ -31,12 +32,22 @@ std::int64_t FramesFor(const std::string& text, const StreamParameters& stream,
       MillisecondsToFrames(stream, TimeOption(text)), static_cast<std::uint64_t>(frames)));
 }
 
-// The selection: the silence proposal, or the two ends as given. Times round
+// The selection: a silence proposal, or the two ends as given. Times round
 // up to whole frames, frame counts clamp to the stream, and the two never
-// add up to more than the stream holds (the end gives way).
-Selection ChooseSelection(const TrimOptions& options, const Document& document) {
+// add up to more than the stream holds (the end gives way). With --smart,
+// `note` receives the line that says a file is silent throughout.
+Selection ChooseSelection(const TrimOptions& options, const Document& document,
+                          std::string& note) {
   if (options.auto_silence) {
     const SilenceProposal proposal = document.ProposeSilence();
+    return {proposal.Begin, proposal.End};
+  }
+  if (options.smart.enabled) {
+    const DecodedSilenceProposal proposal = document.ProposeDecodedSilence(options.smart.settings);
+    if (proposal.AllSilent) {
+      note = document.Path() + ": the whole file is silent (" +
+             SmartThresholdText(options.smart.settings.ThresholdDb) + "), so no silence is cut\n";
+    }
     return {proposal.Begin, proposal.End};
   }
   const AnalysisReport& report = document.Report();
@@ -84,16 +95,18 @@ FileReport TrimOne(const TrimOptions& options, Destinations& destinations,
                    const BatchInput& input) {
   NullProgress progress;
   const Document document = Document::Open(input.path, FrameLimit::kNone, progress);
-  const Selection selection = ChooseSelection(options, document);
+  std::string note;
+  const Selection selection = ChooseSelection(options, document, note);
   const SavePlan plan = document.Plan(selection, SaveOptionsOf(options));
   if (plan.KeptFrames == 0) throw trimException(kNothingKeptMessage);
   FileReport report;
+  report.out = note;
   report.log = BatchLogLine(input.path, Summarise(document.Report(), plan));
   if (options.in_place) {
     if (document.SaveInPlace(plan, progress) == SaveOutcome::kUnchanged) {
-      report.out = input.path + ": nothing to cut or clean, left as it is\n";
+      report.out += input.path + ": nothing to cut or clean, left as it is\n";
     } else {
-      report.out = SavedLine(input.path, "in place", document, plan);
+      report.out += SavedLine(input.path, "in place", document, plan);
     }
     return report;
   }
@@ -101,7 +114,7 @@ FileReport TrimOne(const TrimOptions& options, Destinations& destinations,
   const std::string name = source.stem().string() + SavedExtension(input.path, document);
   const std::string destination = destinations.Claim(input, name);
   document.SaveAs(plan, destination, progress);
-  report.out = SavedLine(input.path, destination, document, plan);
+  report.out += SavedLine(input.path, destination, document, plan);
   return report;
 }
 
@@ -138,6 +151,11 @@ CLI::App* AddTrimCommand(CLI::App& app, TrimOptions& o) {
   trim->add_flag("--auto", o.auto_silence,
                  "Cut the frames of digital silence at both ends: frames whose data is all 0x00 "
                  "or all 0xFF, as editors write them (nothing is decoded)");
+  AddSmartOptions(*trim, o.smart,
+                  "Cut the silence a listener hears at both ends: the ends are decoded, and "
+                  "frames whose peak stays below the threshold go, if at least half a second; "
+                  "the frames the first sound needs to decode right are kept, and one after the "
+                  "last");
   trim->add_flag("--drop-tag", o.drop_tag, "Leave out the ID3 tags (ID3v1 and ID3v2)");
   trim->add_flag("--no-crc-fix", o.no_crc_fix, "Leave CRC words that are all zero as they are");
   trim->add_flag("--no-info-frame", o.no_info_frame,
@@ -203,8 +221,13 @@ std::optional<long> ParseTimeText(const std::string& text) {
 std::string TrimUsageError(const TrimOptions& o) {
   if (o.begin_frames && o.begin_time) return "--begin and --begin-time cannot be given together";
   if (o.end_frames && o.end_time) return "--end and --end-time cannot be given together";
-  if (o.auto_silence && (o.begin_frames || o.begin_time || o.end_frames || o.end_time)) {
+  const bool explicit_selection = o.begin_frames || o.begin_time || o.end_frames || o.end_time;
+  if (o.auto_silence && explicit_selection) {
     return "--auto cannot be given with --begin, --begin-time, --end or --end-time";
+  }
+  if (o.smart.enabled && o.auto_silence) return "--smart and --auto cannot be given together";
+  if (o.smart.enabled && explicit_selection) {
+    return "--smart cannot be given with --begin, --begin-time, --end or --end-time";
   }
   if ((o.begin_frames && *o.begin_frames < 0) || (o.end_frames && *o.end_frames < 0)) {
     return "frame counts cannot be negative";

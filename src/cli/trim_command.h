@@ -10,6 +10,7 @@
 
 #include "cli/batch.h"
 #include "cli/outputs.h"
+#include "cli/smart_options.h"
 
 namespace CLI {
 class App;
@@ -21,6 +22,7 @@ struct TrimOptions {
   std::optional<long long> begin_frames, end_frames;
   std::optional<std::string> begin_time, end_time;  // [[H:]MM:]SS[.fff]
   bool auto_silence = false;
+  SmartOptions smart;  // cut the silence found by decoding the ends
   bool drop_tag = false;
   bool no_crc_fix = false;
   bool no_info_frame = false;  // the frames alone, no rebuilt information frame

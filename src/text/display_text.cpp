@@ -47,6 +47,15 @@ std::vector<std::string> InconsistentFieldTexts(const ScanResult& report) {
   return texts;
 }
 
+std::string SmartThresholdText(double threshold_db) {
+  char text[48];
+  std::snprintf(text, sizeof text, "below %.1f dBFS peak", threshold_db);
+  std::string shown = text;
+  // Whole decibels without ".0".
+  if (const auto point = shown.find(".0 "); point != std::string::npos) shown.erase(point, 2);
+  return shown;
+}
+
 std::string SecondsText(const StreamParameters& stream, std::uint32_t frames,
                         char decimal_separator) {
   char text[32];

@@ -61,6 +61,10 @@ std::string InfoFrameText(const SourceInfoFrame& info);
 // found" (or the same in bytes); empty when they agree.
 std::string InfoFrameStaleText(const AnalysisReport& report);
 
+// What the decoded silence proposal took as silence: "below -60 dBFS peak";
+// up to one decimal, "-62.5".
+std::string SmartThresholdText(double threshold_db);
+
 // An error message as it is shown: one that ends in a letter or digit
 // (anything above ".") gets a full stop.
 std::string ShownMessage(std::string message);

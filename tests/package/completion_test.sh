@@ -96,7 +96,7 @@ expect() {  # expect WHAT EXPECTED WORD...
 # value goes into this table with what its completion must offer.
 value_offers() {  # value_offers VALUE_NAME
   case "$1" in
-    N | TIME | SECONDS) echo "" ;;         # counts and times: nothing to offer
+    N | TIME | SECONDS | DB) echo "" ;;    # counts, times, levels: nothing to offer
     DIR) echo "$folders" ;;
     OUT) echo "$audio_and_folders" ;;      # a new audio file
     FILE) echo "$all_files_and_folders" ;; # any file, such as a log

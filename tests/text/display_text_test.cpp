@@ -62,6 +62,13 @@ TEST(InconsistentFieldTexts, EachGroupInItsFixedOrder) {
   EXPECT_EQ(InconsistentFieldTexts(r), (std::vector<std::string>{"Emphasis setting", "MPEG layer"}));
 }
 
+TEST(SmartThresholdText, WholeAndTenthsOfDecibels) {
+  EXPECT_EQ(SmartThresholdText(-60), "below -60 dBFS peak");
+  EXPECT_EQ(SmartThresholdText(0), "below 0 dBFS peak");
+  EXPECT_EQ(SmartThresholdText(-100), "below -100 dBFS peak");
+  EXPECT_EQ(SmartThresholdText(-62.5), "below -62.5 dBFS peak");
+}
+
 TEST(FlagText, LowerCaseYesAndNo) {
   EXPECT_STREQ(FlagText(true), "yes");
   EXPECT_STREQ(FlagText(false), "no");

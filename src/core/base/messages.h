@@ -13,6 +13,11 @@ inline constexpr const char* kFileTooBigMessage = "File too big";
 inline constexpr const char* kNotMpegFileMessage =
     "Error analysing this file - probably not an MPEG file";
 
+// ---- decoding the edges ("Smart" silence) --------------------------------
+inline constexpr const char* kDecoderFailedMessage = "Failed to start the MPEG audio decoder";
+inline constexpr const char* kChangedSinceAnalysedMessage =
+    "The file has changed since it was opened - open it again";
+
 // ---- mapping a file (followed by a line feed and the system's text) --------
 inline constexpr const char* kOpenFailedMessage = "Failed to open the file";
 inline constexpr const char* kAccessDeniedMessage = "Access to file is denied (write protected?)";

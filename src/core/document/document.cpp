@@ -58,6 +58,18 @@ SilenceProposal Document::ProposeSilence() const {
   return ProposeSilenceTrim(*report_);
 }
 
+DecodedSilenceProposal Document::ProposeDecodedSilence(const DecodedSilenceSettings& settings,
+                                                       const SystemCalls& calls) const {
+  MappedFile file = MapFile(path_, MapAccess::kReadOnly, calls);
+  // The frame table must still describe the bytes it points into.
+  if (!(file.stamp() == report_->Source)) throw trimException(kChangedSinceAnalysedMessage);
+  const DecodedSilenceProposal proposal = vestrak::ProposeDecodedSilence(
+      *report_, std::span<const std::uint8_t>(file.data(), file.size()), settings);
+  // Zeros read in place of lost pages would have been judged silent.
+  file.ThrowIfChangedWhileMapped();
+  return proposal;
+}
+
 SavePlan Document::Plan(const Selection& selection, const SaveOptions& options) const {
   return PlanSave(*report_, selection, options);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/base/progress.h"
+#include "core/edit/decoded_silence.h"
 #include "core/edit/save_plan.h"
 #include "core/edit/silence.h"
 #include "core/io/system_calls.h"
@@ -41,6 +42,14 @@ class Document {
 
   // The digital-silence proposal: frames whose payload is all 0x00 or 0xFF.
   SilenceProposal ProposeSilence() const;
+
+  // The decoded silence proposal ("Smart"): maps the file read-only again
+  // while the frames at its two ends are decoded; see ProposeDecodedSilence.
+  // Throws trimException with the mapping's message,
+  // kChangedSinceAnalysedMessage when the file is no longer the one
+  // analysed, kChangedWhileMappedMessage, or kDecoderFailedMessage.
+  DecodedSilenceProposal ProposeDecodedSilence(const DecodedSilenceSettings& settings,
+                                               const SystemCalls& calls = RealSystemCalls()) const;
 
   // The save of `selection` with `options`; see PlanSave.
   SavePlan Plan(const Selection& selection, const SaveOptions& options) const;
