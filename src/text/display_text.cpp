@@ -103,7 +103,11 @@ std::string BriefLine(const std::string& name, const AnalysisReport& report) {
 }
 
 std::string BatchLogLine(const std::string& name, const SaveSummary& summary) {
-  return name + ": " + std::to_string(summary.FramesBefore) + " frames, " +
+  return name + ": " + BatchResultText(summary);
+}
+
+std::string BatchResultText(const SaveSummary& summary) {
+  return std::to_string(summary.FramesBefore) + " frames, " +
          std::to_string(summary.FramesAfter) + " kept; cut " + std::to_string(summary.CutBegin) +
          " at the start and " + std::to_string(summary.CutEnd) + " at the end; " +
          std::to_string(summary.BytesSaved) + " bytes saved";
@@ -112,6 +116,14 @@ std::string BatchLogLine(const std::string& name, const SaveSummary& summary) {
 std::string ShownMessage(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   return message;
+}
+
+std::string BatchErrorLine(const std::string& name, const std::string& message) {
+  return name + ": " + ShownMessage(message);
+}
+
+std::string PreviewName(const std::string& stem, const std::string& extension) {
+  return stem + " - preview" + extension;
 }
 
 }  // namespace vestrak
