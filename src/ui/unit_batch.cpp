@@ -83,7 +83,7 @@ TFormBatch::TFormBatch(const QStringList& files, const BatchSettings& settings, 
   ListFiles->setRootIsDecorated(false);
   ListFiles->setHeaderLabels(
       {QStringLiteral("File"), QStringLiteral("State"), QStringLiteral("Result")});
-  ListFiles->setColumnWidth(kColumnFile, 150);
+  ListFiles->setColumnWidth(kColumnFile, 140);
   ListFiles->setColumnWidth(kColumnState, 55);
   ListFiles->header()->setStretchLastSection(true);
   for (const BatchFile& file : model_.Files()) {

@@ -55,7 +55,7 @@ class TFormBatch : public QDialog {
   QPushButton* ButtonCancel;
   QPushButton* ButtonClose;
 
-  static constexpr int kClientWidth = 520;
+  static constexpr int kClientWidth = 620;
   static constexpr int kClientHeight = 320;
 
  signals:
