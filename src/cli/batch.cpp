@@ -51,14 +51,14 @@ class ProgressLine {
 FileReport Work(const BatchInput& input, const std::function<FileReport(const BatchInput&)>& work) {
   if (!input.error.empty()) {
     return {true, "", input.path + ": " + ShownMessage(input.error) + "\n",
-            input.path + ": " + ShownMessage(input.error)};
+            BatchErrorLine(input.path, input.error)};
   }
   try {
     return work(input);
   } catch (const std::exception& e) {
     // An allocation failure on a file too long for memory, say.
     return {true, "", input.path + ": " + ShownMessage(e.what()) + "\n",
-            input.path + ": " + ShownMessage(e.what())};
+            BatchErrorLine(input.path, e.what())};
   }
 }
 

@@ -39,10 +39,6 @@ FileReport PreviewOne(const PreviewOptions& options, Destinations& destinations,
 
 }  // namespace
 
-std::string PreviewName(const std::string& stem, const std::string& extension) {
-  return stem + " - preview" + extension;
-}
-
 CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& o) {
   CLI::App* preview = app.add_subcommand(
       "preview",

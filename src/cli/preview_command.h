@@ -27,9 +27,6 @@ struct PreviewOptions {
 
 CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options);
 
-// The name of a file's preview: "<name> - preview.<ext>".
-std::string PreviewName(const std::string& stem, const std::string& extension);
-
 std::string PreviewUsageError(const PreviewOptions& options);
 
 int RunPreview(const PreviewOptions& options, std::ostream& out, std::ostream& err);

@@ -112,7 +112,11 @@ std::string BriefLine(const std::string& name, const AnalysisReport& report) {
 }
 
 std::string BatchLogLine(const std::string& name, const SaveSummary& summary) {
-  return name + ": " + std::to_string(summary.FramesBefore) + " frames, " +
+  return name + ": " + BatchResultText(summary);
+}
+
+std::string BatchResultText(const SaveSummary& summary) {
+  return std::to_string(summary.FramesBefore) + " frames, " +
          std::to_string(summary.FramesAfter) + " kept; cut " + std::to_string(summary.CutBegin) +
          " at the start and " + std::to_string(summary.CutEnd) + " at the end; " +
          std::to_string(summary.BytesSaved) + " bytes saved";
@@ -158,6 +162,14 @@ std::string InfoFrameStaleText(const AnalysisReport& report) {
   const std::uint64_t bytes = AudioBytes(report) + report.XingFrameSize;
   return "says " + std::to_string(info.Bytes.value_or(0)) + " bytes, " + std::to_string(bytes) +
          " found";
+}
+
+std::string BatchErrorLine(const std::string& name, const std::string& message) {
+  return name + ": " + ShownMessage(message);
+}
+
+std::string PreviewName(const std::string& stem, const std::string& extension) {
+  return stem + " - preview" + extension;
 }
 
 }  // namespace vestrak

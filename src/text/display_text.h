@@ -48,6 +48,15 @@ std::string BriefLine(const std::string& name, const AnalysisReport& report);
 // A file's line in a batch log: "song.mp3: 1000 frames, 920 kept; cut 40 at
 // the start and 40 at the end; 33360 bytes saved".
 std::string BatchLogLine(const std::string& name, const SaveSummary& summary);
+// The same line without the name: "1000 frames, 920 kept; cut 40 at the
+// start and 40 at the end; 33360 bytes saved".
+std::string BatchResultText(const SaveSummary& summary);
+// A file that failed, in a batch log: "song.mp3: " and the shown message.
+std::string BatchErrorLine(const std::string& name, const std::string& message);
+
+// The name of a file's preview, beside it: "<name> - preview.<ext>" (the
+// extension with its dot).
+std::string PreviewName(const std::string& stem, const std::string& extension);
 
 // "Xing", "Info" or "VBRI".
 const char* InfoFrameTypeText(InfoFrameType type);

@@ -1,6 +1,7 @@
 // vestrak: the main window.
 //
-//   vestrak [FILE]    FILE, when given, is opened as "&Open" would open it
+//   vestrak [FILE]...  one FILE is opened as "&Open" would open it; several,
+//                      or a folder, are cleaned in batch mode
 //   vestrak --help | --version
 #include <QTextStream>
 #include <cstdio>
@@ -15,9 +16,10 @@ using vestrak::ui::TFormMain;
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: vestrak [OPTION]... [FILE]\n"
+    "Usage: vestrak [OPTION]... [FILE]...\n"
     "Clean and trim MPEG audio files without re-encoding: opens the main window,\n"
-    "with FILE in it when one is given.\n"
+    "with FILE in it when one is given. Several files, or a folder, are cleaned\n"
+    "one after the other in batch mode, by the \"Batch\" and \"Thumbnail\" options.\n"
     "\n"
     "  -h, --help     display this help and exit\n"
     "      --version  output version information and exit\n"

@@ -1,12 +1,17 @@
-// vestrak-screenshot-main: renders the main window and the advanced
-// information dialog to PNG files, for a look at them without a display.
+// vestrak-screenshot-main: renders the main window, the advanced
+// information dialog and the batch window to PNG files, for a look at them
+// without a display.
 //
 //   vestrak-screenshot-main FILE DIR [ZOOM]
 //
-// FILE is opened as the user would open it. Each picture is also written
+// FILE is opened as the user would open it; the batch works on copies of it
+// (and on a file that is no MPEG file) in a temporary folder. Each picture is also written
 // enlarged ZOOM times (default 3) pixel for pixel, as NAME-xZOOM.png.
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLocale>
 #include <QPixmap>
@@ -16,7 +21,9 @@
 #include "ui/application.h"
 #include "ui/time_edit.h"
 #include "ui/unit_advanced_info.h"
+#include "ui/unit_batch.h"
 #include "ui/unit_main.h"
+#include "ui/unit_options.h"
 
 using namespace vestrak::ui;
 
@@ -41,6 +48,40 @@ bool Save(QWidget* widget, const QDir& dir, const QString& name, int zoom) {
     }
     if (zoom <= 1) break;
   }
+  return ok;
+}
+
+// A batch of copies of `file` with one broken file among them, the silence
+// removed and a log written, rendered once it is over.
+bool SaveBatch(TFormMain& form, const QString& file, const QDir& dir, int zoom) {
+  QTemporaryDir folder;
+  QStringList files;
+  for (const char* name : {"01 Intro.mp3", "02 Morning.mp3", "03 Notes.mp3", "04 Evening.mp3",
+                           "05 Outro.mp3"}) {
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    if (path.endsWith(QLatin1String("Notes.mp3"))) {
+      QFile notes(path);
+      if (!notes.open(QIODevice::WriteOnly) || notes.write(QByteArray(4000, 'x')) != 4000)
+        return false;
+    } else if (!QFile::copy(file, path)) {
+      return false;
+    }
+    files << path;
+  }
+  Options& options = form.OptionsDialog()->Options;
+  options.AskBeforeOverwriting = 0;
+  options.BatchRemoveSilence = 1;
+  options.BatchCreateLog = 1;
+  form.StartBatch(files);
+  TFormBatch* batch = form.BatchWindow();
+  if (!batch) return false;
+  if (!batch->Model().Finished()) {
+    QEventLoop loop;
+    QObject::connect(batch, &TFormBatch::Finished, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  const bool ok = Save(batch, dir, QStringLiteral("batch"), zoom);
+  batch->close();
   return ok;
 }
 
@@ -95,5 +136,6 @@ int main(int argc, char** argv) {
 
   form.MenuCloseClick();
   ok = Save(&form, dir, QStringLiteral("main-closed"), zoom) && ok;
+  ok = SaveBatch(form, file, dir, zoom) && ok;
   return ok ? 0 : 1;
 }

@@ -18,7 +18,7 @@ QSettings OpenSettings() {
                    QString::fromLatin1(kSettingsGroup), QString::fromLatin1(kSettingsGroup));
 }
 
-std::uint8_t ReadStored(const OptionRow& row) {
+std::int32_t ReadStored(const OptionRow& row) {
   QSettings settings = OpenSettings();
   const QVariant value = settings.value(Key(row));
   if (settings.status() != QSettings::NoError) {
@@ -44,7 +44,10 @@ std::uint8_t ReadStored(const OptionRow& row) {
       throw SettingsError("Invalid data type for " + Key(row).toStdString() + " in " +
                           settings.fileName().toStdString());
   }
-  return static_cast<std::uint8_t>(number & 0xFF);
+  if (row.Kind == OptionKind::kNumber) {
+    return number >= row.Min && number <= row.Max ? number : row.Default;
+  }
+  return number & 0xFF;
 }
 
 }  // namespace
@@ -63,7 +66,9 @@ Options LoadOptions() {
 void StoreOptions(const Options& options) {
   QSettings settings = OpenSettings();
   for (const OptionRow& row : kOptionRows) {
-    if (row.Stored) settings.setValue(Key(row), options.*row.Field != 0 ? 1 : 0);
+    if (!row.Stored) continue;
+    const std::int32_t value = options.*row.Field;
+    settings.setValue(Key(row), row.Kind == OptionKind::kNumber ? value : (value != 0 ? 1 : 0));
   }
   settings.sync();
   if (settings.status() != QSettings::NoError) {

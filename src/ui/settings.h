@@ -26,12 +26,13 @@ QString SettingsFilePath();
 
 // The settings as the program starts with them: the stored ones read, the
 // others at their defaults. A missing value, or a text that is no decimal
-// 32-bit number, gives the default; a number is kept to its low 8 bits.
+// 32-bit number, gives the default; a flag's number is kept to its low 8
+// bits, a number outside its row's range gives the default.
 // Throws SettingsError when the file cannot be read or a value is neither a
 // number nor text (a list, a byte array, another stored type).
 Options LoadOptions();
 
-// Writes the stored settings, each as 0 or 1, creating the folder and the
+// Writes the stored settings, flags as 0 or 1 and numbers as they are, creating the folder and the
 // file as needed. Throws SettingsError when that fails.
 void StoreOptions(const Options& options);
 

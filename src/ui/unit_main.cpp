@@ -23,6 +23,7 @@
 #include <climits>
 #include <thread>
 
+#include "core/base/error.h"
 #include "core/document/document.h"
 #include "text/display_text.h"
 #include "ui/application.h"
@@ -30,6 +31,8 @@
 #include "ui/time_edit.h"
 #include "ui/unit_about.h"
 #include "ui/unit_advanced_info.h"
+#include "ui/batch_work.h"
+#include "ui/unit_batch.h"
 #include "ui/unit_options.h"
 #include "ui/wait_cursor.h"
 
@@ -554,15 +557,52 @@ bool TFormMain::OpenFromArguments(const QStringList& arguments, QString& error) 
       files << argument;
     }
   }
-  if (files.size() > 1) {
-    error = QStringLiteral("one file at a time, please");
-    return false;
-  }
-  if (files.size() == 1) {
-    const QString path = QFileInfo(files.front()).absoluteFilePath();
-    QTimer::singleShot(0, this, [this, path] { RunHandler([this, &path] { OpenFile(path); }); });
+  QStringList paths;
+  for (const QString& file : files) paths << QFileInfo(file).absoluteFilePath();
+  if (!paths.isEmpty()) {
+    QTimer::singleShot(0, this, [this, paths] { OpenPaths(paths); });
   }
   return true;
+}
+
+void TFormMain::OpenPaths(const QStringList& paths) {
+  std::vector<std::string> list;
+  for (const QString& path : paths) list.push_back(LocalPath(path));
+  const OpenRequest request = SortOutPaths(list);
+  RunHandler([this, &request] {
+    if (!request.error.empty()) throw trimException(request.error);
+    if (!request.single.empty()) {
+      OpenFile(QString::fromStdString(request.single));
+      return;
+    }
+    QStringList files;
+    for (const std::string& file : request.batch) files << QString::fromStdString(file);
+    StartBatch(files);
+  });
+}
+
+void TFormMain::StartBatch(const QStringList& files) {
+  const ui::Options& o = options_->Options;
+  if (o.AskBeforeOverwriting != 0) {
+    const QString question =
+        QStringLiteral("%1 files are going to be changed in place.\nDo you want to continue?\n\n"
+                       "Note: to disable this warning in the future, uncheck the option 'Ask "
+                       "before overwriting a file'.")
+            .arg(files.size());
+    if (!ask_yes_no_(QStringLiteral("Warning"), question)) return;
+  }
+  BatchSettings settings;
+  settings.remove_silence = o.BatchRemoveSilence != 0;
+  settings.save = CurrentSaveOptions();
+  settings.make_preview = o.BatchCreateThumbnail != 0;
+  settings.preview_start_ms = static_cast<std::uint64_t>(o.ThumbnailStart) * 1000;
+  settings.preview_length_ms = static_cast<std::uint64_t>(o.ThumbnailLength) * 1000;
+  delete batch_;
+  batch_ = new TFormBatch(files, settings, o.BatchCreateLog != 0, o.AskBeforeOverwriting != 0,
+                          ask_yes_no_, this);
+  batch_->setWindowModality(Qt::ApplicationModal);
+  batch_->show();
+  batch_->Start();
 }
 
 // ---- events ----------------------------------------------------------------
@@ -595,25 +635,29 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-QString TFormMain::DroppedFile(const QMimeData* data) const {
+QStringList TFormMain::DroppedPaths(const QMimeData* data) const {
   if (open_running_ || model_.HasFile() || !data || !data->hasUrls()) return {};
-  const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-  const QString path = urls.front().toLocalFile();
-  return QFileInfo(path).isFile() ? path : QString();
+  QStringList paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    const QFileInfo info(url.toLocalFile());
+    if (!info.isFile() && !info.isDir()) return {};
+    paths << info.absoluteFilePath();
+  }
+  return paths;
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TFormMain::dropEvent(QDropEvent* event) {
-  const QString path = DroppedFile(event->mimeData());
-  if (path.isEmpty()) return;
+  const QStringList paths = DroppedPaths(event->mimeData());
+  if (paths.isEmpty()) return;
   event->acceptProposedAction();
   // Opened once the drop is over, so that the dragging program is not kept
-  // waiting by the analysis or an error box.
-  QTimer::singleShot(0, this, [this, path] { RunHandler([this, &path] { OpenFile(path); }); });
+  // waiting by the analysis, a question or an error box.
+  QTimer::singleShot(0, this, [this, paths] { OpenPaths(paths); });
 }
 
 }  // namespace vestrak::ui

@@ -20,6 +20,7 @@ class QProgressBar;
 namespace vestrak::ui {
 
 class TFormAdvancedInfo;
+class TFormBatch;
 class TFormOptions;
 
 // Hands the scanner's (and the writer's) progress to a progress bar, and
@@ -104,9 +105,17 @@ class TFormMain : public QMainWindow {
   // The full path of the file opened last (or tried last).
   const QString& OpenedFileName() const { return opened_file_name_; }
 
-  // The command line, without the program name: at most one file, opened
+  // Several files, or the files of a folder: asks once when
+  // AskBeforeOverwriting is on, then works on them in the batch window with
+  // the settings of the "Batch" and "Thumbnail" pages.
+  void StartBatch(const QStringList& files);
+  // Opens one file, or starts the batch of several (see SortOutPaths); a
+  // folder without audio files shows the error box.
+  void OpenPaths(const QStringList& paths);
+
+  // The command line, without the program name: files (or folders), opened
   // once the event loop runs. Returns false, with a message in `error`, for
-  // anything else.
+  // an unknown option.
   bool OpenFromArguments(const QStringList& arguments, QString& error);
 
   // ---- what tests and the screenshot tool look at ---------------------------
@@ -115,6 +124,8 @@ class TFormMain : public QMainWindow {
   const MainWindowModel& Model() const { return model_; }
   TFormAdvancedInfo* AdvancedInfo() const { return advanced_info_; }
   TFormOptions* OptionsDialog() const { return options_; }
+  // The batch window of the last batch, or none.
+  TFormBatch* BatchWindow() const { return batch_; }
 
   // Runs a file dialog modally; true when the user chose a file. Tests put
   // their own answer here.
@@ -165,15 +176,16 @@ class TFormMain : public QMainWindow {
   void EnterNoFileState();
   // Closes the window now when a close was put off while an open or a save ran.
   void CloseIfPending();
-  // The file a drop carries, when it is one local file and the window takes
-  // it now; empty otherwise.
-  QString DroppedFile(const QMimeData* data) const;
+  // The paths a drop carries, when they are local files or folders and the
+  // window takes them now; empty otherwise.
+  QStringList DroppedPaths(const QMimeData* data) const;
 
   MainWindowControls controls_;
   MainWindowModel model_;
   TProgressBarSink progress_;
   TFormAdvancedInfo* advanced_info_ = nullptr;
   TFormOptions* options_ = nullptr;
+  TFormBatch* batch_ = nullptr;
   FileDialogRunner run_file_dialog_;
   YesNoQuestion ask_yes_no_;
 

@@ -115,7 +115,7 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent) {
   // fraction of a pixel, and word wrap would push its last word out of view.
   LabelThumbnailTitle2->setGeometry(8, 76, 267, 23);
 
-  for (QWidget* page : {TabSheetBatch, TabSheetSilenceScan, TabSheetVBR, TabSheetThumbnail}) {
+  for (QWidget* page : {TabSheetSilenceScan, TabSheetVBR}) {
     for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       control->setEnabled(false);
   }
@@ -154,6 +154,27 @@ void TFormOptions::FormShow() {
   CheckBoxOverwriteAsk->setChecked(Options.AskBeforeOverwriting != 0);
   CheckBoxPreserveDate->setChecked(Options.PreserveDates != 0);
   CheckBoxFixMissingCRC->setChecked(Options.FixMissingCrc != 0);
+  ShowBatchPages();
+}
+
+void TFormOptions::ShowBatchPages() {
+  CheckBoxBatchRemoveSilence->setChecked(Options.BatchRemoveSilence != 0);
+  CheckBoxBatchCreateLOG->setChecked(Options.BatchCreateLog != 0);
+  CheckBoxBatchCreateThumbnail->setChecked(Options.BatchCreateThumbnail != 0);
+  // A length the list does not offer shows no item; OK then keeps it.
+  ComboBoxLengthThumbnail->setCurrentIndex(
+      ComboBoxLengthThumbnail->findText(QString::number(Options.ThumbnailLength)));
+  SpinEditStartThumbnail->SetValue(Options.ThumbnailStart);
+}
+
+void TFormOptions::TakeBatchPages() {
+  Options.BatchRemoveSilence = CheckBoxBatchRemoveSilence->isChecked();
+  Options.BatchCreateLog = CheckBoxBatchCreateLOG->isChecked();
+  Options.BatchCreateThumbnail = CheckBoxBatchCreateThumbnail->isChecked();
+  if (ComboBoxLengthThumbnail->currentIndex() >= 0)
+    Options.ThumbnailLength = ComboBoxLengthThumbnail->currentText().toInt();
+  const int start = SpinEditStartThumbnail->Value();
+  if (start >= 0 && start <= 999) Options.ThumbnailStart = start;
 }
 
 void TFormOptions::ButtonOKClick() {
@@ -162,6 +183,7 @@ void TFormOptions::ButtonOKClick() {
   Options.AskBeforeOverwriting = CheckBoxOverwriteAsk->isChecked();
   Options.PreserveDates = CheckBoxPreserveDate->isChecked();
   Options.FixMissingCrc = CheckBoxFixMissingCRC->isChecked();
+  TakeBatchPages();
   StoreOptions(Options);
   accept();
 }

@@ -35,6 +35,10 @@ class TFormOptions : public QDialog {
   // Takes the ticks into the settings, stores the stored ones, closes.
   // When storing fails the error propagates and the dialog stays open.
   void ButtonOKClick();
+  // The "Batch" and "Thumbnail" pages: shown from the settings, and taken
+  // back into them.
+  void ShowBatchPages();
+  void TakeBatchPages();
   // Closes without changing or storing anything.
   void ButtonCancelClick();
   void CheckBoxSmartSilenceDetectionClick() {}
@@ -53,12 +57,12 @@ class TFormOptions : public QDialog {
   QWidget* TabSheetID3;
   QCheckBox* CheckBoxID3;
 
-  // Pages for features still to come: shown, disabled, read by nothing.
   QWidget* TabSheetBatch;
   QLabel* LabelBatchMode;
   QCheckBox* CheckBoxBatchRemoveSilence;
   QCheckBox* CheckBoxBatchCreateLOG;
 
+  // Pages for features still to come: shown, disabled, read by nothing.
   QWidget* TabSheetSilenceScan;
   QCheckBox* CheckBoxSmartSilenceDetection;
   QLabel* LabelAnalisysWindowLength;

@@ -487,8 +487,7 @@ void TestMainWindow::closingDuringAnOpenWaitsForIt() {
 void TestMainWindow::droppedFile() {
   auto form = NewWindow();
   bool entered = true;
-  SendDrop(*form, {QUrl::fromLocalFile(SampleFile()), QUrl::fromLocalFile(SampleFile())}, &entered);
-  QVERIFY(!entered);
+  // Several files make a batch: see tst_batch.cpp.
   SendDrop(*form, {QUrl(QStringLiteral("https://example.org/song.mp3"))}, &entered);
   QVERIFY(!entered);
 
@@ -511,8 +510,6 @@ void TestMainWindow::commandLine_data() {
   QTest::newRow("none") << QStringList{} << true << "- no file opened -";
   QTest::newRow("one file") << QStringList{SampleFile()} << true << "sample.mp3";
   QTest::newRow("after --") << QStringList{"--", SampleFile()} << true << "sample.mp3";
-  QTest::newRow("two files") << QStringList{SampleFile(), SampleFile()} << false
-                             << "- no file opened -";
   QTest::newRow("an option") << QStringList{"--verbose", SampleFile()} << false
                              << "- no file opened -";
 }

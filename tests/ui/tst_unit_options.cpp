@@ -76,6 +76,9 @@ class TestOptions : public QObject {
   void pagesAndControlsAsDrawn();
   void showTicksTheSettings();
   void okStoresTheSettingAndARestartReadsItBack();
+  void batchPagesAreStoredAndReadBack();
+  void readingStoredNumbers_data();
+  void readingStoredNumbers();
   void cancelChangesNothing_data();
   void cancelChangesNothing();
   void readingTheStoredValue_data();
@@ -128,9 +131,13 @@ void TestOptions::pagesAndControlsAsDrawn() {
     QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
   }
 
+  // The batch's pages work.
+  for (QWidget* page : {form.TabSheetBatch, form.TabSheetThumbnail}) {
+    for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      QVERIFY2(control->isEnabled(), control->metaObject()->className());
+  }
   // The pages still to come are there, with every control disabled.
-  for (QWidget* page :
-       {form.TabSheetBatch, form.TabSheetSilenceScan, form.TabSheetVBR, form.TabSheetThumbnail}) {
+  for (QWidget* page : {form.TabSheetSilenceScan, form.TabSheetVBR}) {
     const QList<QWidget*> controls = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QVERIFY(!controls.isEmpty());
     for (const QWidget* control : controls)
@@ -144,9 +151,84 @@ void TestOptions::pagesAndControlsAsDrawn() {
   QCOMPARE(form.SpinEditStartThumbnail->text(), QStringLiteral("0"));
   QCOMPARE(form.SpinEditStartThumbnail->maxLength(), 3);
   QCOMPARE(form.ComboBoxLengthThumbnail->count(), 6);
-  QCOMPARE(form.ComboBoxLengthThumbnail->currentIndex(), -1);
   QCOMPARE(form.LabelThumbnailTitle2->text(),
            QStringLiteral("Caution: make a backup of your MP3s before using this!"));
+  QCOMPARE(form.CheckBoxBatchRemoveSilence->text(), QStringLiteral("&Remove the digital silence"));
+  QCOMPARE(form.CheckBoxBatchCreateLOG->text(), QStringLiteral("&Create a LOG file"));
+  QCOMPARE(form.CheckBoxBatchCreateThumbnail->text(), QStringLiteral("&Make thumbnails"));
+  // Shown, the batch's settings start at their defaults: 30 s from 0 s on.
+  form.show();
+  QVERIFY(!form.CheckBoxBatchRemoveSilence->isChecked());
+  QVERIFY(!form.CheckBoxBatchCreateLOG->isChecked());
+  QVERIFY(!form.CheckBoxBatchCreateThumbnail->isChecked());
+  QCOMPARE(form.ComboBoxLengthThumbnail->currentText(), QStringLiteral("30"));
+  QCOMPARE(form.SpinEditStartThumbnail->text(), QStringLiteral("0"));
+}
+
+void TestOptions::batchPagesAreStoredAndReadBack() {
+  {
+    TFormOptions form;
+    form.show();
+    form.PageControlOptions->setCurrentWidget(form.TabSheetBatch);
+    QTest::mouseClick(form.CheckBoxBatchRemoveSilence, Qt::LeftButton);
+    QTest::mouseClick(form.CheckBoxBatchCreateLOG, Qt::LeftButton);
+    form.PageControlOptions->setCurrentWidget(form.TabSheetThumbnail);
+    QTest::mouseClick(form.CheckBoxBatchCreateThumbnail, Qt::LeftButton);
+    // 30 -> 45 -> 60 with the arrow key.
+    form.ComboBoxLengthThumbnail->setFocus();
+    QTest::keyClick(form.ComboBoxLengthThumbnail, Qt::Key_Down);
+    QTest::keyClick(form.ComboBoxLengthThumbnail, Qt::Key_Down);
+    QTest::mouseClick(form.SpinEditStartThumbnail, Qt::LeftButton);
+    QTest::keyClick(form.SpinEditStartThumbnail, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.SpinEditStartThumbnail, QStringLiteral("999"));
+    QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
+    QVERIFY(!form.isVisible());
+    const QByteArray file = ReadSettingsFile();
+    for (const char* line : {"BatchRemoveSilence=1", "BatchCreateLog=1", "BatchCreateThumbnail=1",
+                             "ThumbnailLength=60", "ThumbnailStart=999"})
+      QVERIFY2(file.contains(line), line);
+  }
+  TFormOptions restarted;
+  QCOMPARE(restarted.Options.BatchRemoveSilence, 1);
+  QCOMPARE(restarted.Options.BatchCreateLog, 1);
+  QCOMPARE(restarted.Options.BatchCreateThumbnail, 1);
+  QCOMPARE(restarted.Options.ThumbnailLength, 60);
+  QCOMPARE(restarted.Options.ThumbnailStart, 999);
+  restarted.show();
+  QVERIFY(restarted.CheckBoxBatchRemoveSilence->isChecked());
+  QVERIFY(restarted.CheckBoxBatchCreateLOG->isChecked());
+  QVERIFY(restarted.CheckBoxBatchCreateThumbnail->isChecked());
+  QCOMPARE(restarted.ComboBoxLengthThumbnail->currentText(), QStringLiteral("60"));
+  QCOMPARE(restarted.SpinEditStartThumbnail->text(), QStringLiteral("999"));
+}
+
+void TestOptions::readingStoredNumbers_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<int>("length");
+  QTest::addColumn<int>("start");
+  QTest::newRow("nothing stored") << QByteArray("[Vestrak]\n") << 30 << 0;
+  QTest::newRow("in range") << QByteArray("[Vestrak]\nThumbnailLength=120\nThumbnailStart=999\n")
+                            << 120 << 999;
+  QTest::newRow("lowest") << QByteArray("[Vestrak]\nThumbnailLength=15\nThumbnailStart=0\n")
+                          << 15 << 0;
+  QTest::newRow("below the range gives the default")
+      << QByteArray("[Vestrak]\nThumbnailLength=14\nThumbnailStart=-1\n") << 30 << 0;
+  QTest::newRow("above the range gives the default")
+      << QByteArray("[Vestrak]\nThumbnailLength=121\nThumbnailStart=1000\n") << 30 << 0;
+  QTest::newRow("not kept to 8 bits")
+      << QByteArray("[Vestrak]\nThumbnailStart=300\n") << 30 << 300;
+  QTest::newRow("no number gives the default")
+      << QByteArray("[Vestrak]\nThumbnailLength=long\nThumbnailStart=x\n") << 30 << 0;
+}
+
+void TestOptions::readingStoredNumbers() {
+  QFETCH(QByteArray, file);
+  QFETCH(int, length);
+  QFETCH(int, start);
+  WriteSettingsFile(file);
+  TFormOptions form;
+  QCOMPARE(form.Options.ThumbnailLength, length);
+  QCOMPARE(form.Options.ThumbnailStart, start);
 }
 
 void TestOptions::showTicksTheSettings() {

@@ -1,0 +1,271 @@
+#include "ui/unit_batch.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "ui/window_font.h"
+
+namespace vestrak::ui {
+
+// The worker's progress, read by the window's timer: plain numbers, safe to
+// write on one thread and read on another.
+class TFormBatch::WorkerProgress final : public Progress {
+ public:
+  void Reset(std::uint32_t total) override {
+    position_ = 0;
+    total_ = total;
+  }
+  void Update(std::uint32_t position) override { position_ = position; }
+  void LetEventsThrough() override {}
+  // How far the current step is, in thousandths.
+  int Permille() const {
+    const std::uint64_t total = total_;
+    return total == 0 ? 0 : static_cast<int>(std::uint64_t{position_} * 1000 / total);
+  }
+
+ private:
+  std::atomic<std::uint32_t> total_{0};
+  std::atomic<std::uint32_t> position_{0};
+};
+
+namespace {
+
+enum Column { kColumnFile, kColumnState, kColumnResult };
+
+QProgressBar* NewProgressBar(QWidget* parent, int top, int maximum) {
+  auto* bar = new QProgressBar(parent);
+  bar->setGeometry(8, top, TFormBatch::kClientWidth - 16, 16);
+  bar->setRange(0, maximum);
+  bar->setValue(0);
+  bar->setTextVisible(false);
+  return bar;
+}
+
+QLabel* NewLine(QWidget* parent, int top) {
+  auto* label = new QLabel(parent);
+  label->setGeometry(8, top, TFormBatch::kClientWidth - 16, 15);
+  return label;
+}
+
+}  // namespace
+
+TFormBatch::TFormBatch(const QStringList& files, const BatchSettings& settings, bool create_log,
+                       bool ask_before_replacing, YesNoQuestion ask, QWidget* parent)
+    : QDialog(parent),
+      model_([&files] {
+        std::vector<std::string> paths;
+        for (const QString& file : files) paths.push_back(file.toStdString());
+        return paths;
+      }()),
+      settings_(settings),
+      create_log_(create_log),
+      ask_before_replacing_(ask_before_replacing),
+      ask_(std::move(ask)),
+      progress_(std::make_unique<WorkerProgress>()) {
+  setWindowTitle(QStringLiteral("Batch"));
+  setFont(WindowFont());
+  setFixedSize(kClientWidth, kClientHeight);
+
+  ListFiles = new QTreeWidget(this);
+  ListFiles->setGeometry(8, 8, kClientWidth - 16, 185);
+  ListFiles->setRootIsDecorated(false);
+  ListFiles->setHeaderLabels(
+      {QStringLiteral("File"), QStringLiteral("State"), QStringLiteral("Result")});
+  ListFiles->setColumnWidth(kColumnFile, 140);
+  ListFiles->setColumnWidth(kColumnState, 55);
+  ListFiles->header()->setStretchLastSection(true);
+  for (const BatchFile& file : model_.Files()) {
+    auto* item = new QTreeWidgetItem(ListFiles);
+    const QString path = QString::fromStdString(file.path);
+    item->setText(kColumnFile, QFileInfo(path).fileName());
+    item->setToolTip(kColumnFile, path);
+  }
+  for (std::size_t i = 0; i < model_.Files().size(); ++i) RenderRow(i);
+
+  LabelCurrent = NewLine(this, 200);
+  ProgressBarFile = NewProgressBar(this, 217, 1000);
+  ProgressBarBatch = NewProgressBar(this, 237, static_cast<int>(model_.Files().size()) * 1000);
+  LabelSummary = NewLine(this, 258);
+  LabelLog = NewLine(this, 274);
+  LabelLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  ButtonCancel->setGeometry(kClientWidth - 152, 290, 69, 25);
+  ButtonClose = new QPushButton(QStringLiteral("Close"), this);
+  ButtonClose->setGeometry(kClientWidth - 77, 290, 69, 25);
+  ButtonClose->setEnabled(false);
+  connect(ButtonCancel, &QPushButton::clicked, this, &TFormBatch::ButtonCancelClick);
+  connect(ButtonClose, &QPushButton::clicked, this, &TFormBatch::ButtonCloseClick);
+
+  progress_timer_ = new QTimer(this);
+  progress_timer_->setInterval(50);
+  connect(progress_timer_, &QTimer::timeout, this, &TFormBatch::RenderProgress);
+
+  const std::time_t now = std::time(nullptr);
+  localtime_r(&now, &started_at_);
+  LabelSummary->setText(QString::fromStdString(model_.SummaryText()));
+}
+
+TFormBatch::~TFormBatch() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void TFormBatch::Start() {
+  progress_timer_->start();
+  StartNext();
+}
+
+void TFormBatch::StartNext() {
+  const std::optional<std::size_t> next = model_.Next();
+  if (!next) {
+    EndBatch();
+    return;
+  }
+  const std::size_t index = *next;
+  model_.Started(index);
+  RenderRow(index);
+  LabelCurrent->setText(QString::fromStdString(model_.Files()[index].path));
+  progress_->Reset(0);
+  if (worker_.joinable()) worker_.join();
+  worker_ = std::thread([this, index, path = model_.Files()[index].path] {
+    bool ok = true;
+    SaveSummary summary;
+    std::string message;
+    try {
+      summary = WorkOnBatchFile(path, settings_, *progress_,
+                                [this](const std::string& preview) {
+                                  bool replace = false;
+                                  QMetaObject::invokeMethod(
+                                      this, [this, &preview] { return AskReplacePreview(preview); },
+                                      Qt::BlockingQueuedConnection, &replace);
+                                  return replace;
+                                });
+    } catch (const std::exception& e) {
+      ok = false;
+      message = e.what();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, index, ok, summary, message] { FileFinished(index, ok, summary, message); },
+        Qt::QueuedConnection);
+  });
+}
+
+bool TFormBatch::AskReplacePreview(const std::string& path) {
+  if (!ask_before_replacing_) return true;
+  const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+  return ask_(QStringLiteral("Warning"),
+              QStringLiteral("'%1' already exists.\nDo you want to replace it?").arg(name));
+}
+
+void TFormBatch::FileFinished(std::size_t index, bool ok, const SaveSummary& summary,
+                              const std::string& message) {
+  if (worker_.joinable()) worker_.join();
+  if (ok) {
+    model_.Done(index, summary);
+  } else {
+    model_.Failed(index, message);
+  }
+  RenderRow(index);
+  RenderProgress();
+  StartNext();
+}
+
+void TFormBatch::EndBatch() {
+  progress_timer_->stop();
+  LabelCurrent->clear();
+  if (create_log_) WriteLog();
+  RenderProgress();
+  ButtonCancel->setEnabled(false);
+  ButtonClose->setEnabled(true);
+  ButtonClose->setDefault(true);
+  ButtonClose->setFocus();
+  emit Finished();
+}
+
+void TFormBatch::WriteLog() {
+  const char* state_home = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string reason;
+  for (const std::string& folder :
+       BatchLogFolders(model_.Files().front().path, state_home ? state_home : "",
+                       home ? home : "")) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string path = folder + "/" + BatchLogName(started_at_);
+    std::ofstream log(path, std::ios::out | std::ios::trunc);
+    if (!log) {
+      reason = std::strerror(errno);
+      continue;
+    }
+    for (const std::string& line : model_.LogLines()) log << line << '\n';
+    log.close();
+    if (!log) {
+      reason = "error writing " + path;
+      continue;
+    }
+    log_path_ = QString::fromStdString(path);
+    LabelLog->setText(QStringLiteral("Log: %1").arg(log_path_));
+    return;
+  }
+  LabelLog->setText(QStringLiteral("The log could not be written: %1.")
+                        .arg(QString::fromStdString(reason)));
+}
+
+void TFormBatch::RenderRow(std::size_t index) {
+  const BatchFile& file = model_.Files()[index];
+  QTreeWidgetItem* item = ListFiles->topLevelItem(static_cast<int>(index));
+  item->setText(kColumnState, QString::fromLatin1(BatchStateText(file.state)));
+  item->setText(kColumnResult, QString::fromStdString(file.result));
+  item->setToolTip(kColumnResult, QString::fromStdString(file.result));
+  if (file.state == BatchFileState::kWorking) ListFiles->scrollToItem(item);
+}
+
+void TFormBatch::RenderProgress() {
+  const bool working = !model_.Finished();
+  const int current = working ? progress_->Permille() : 0;
+  ProgressBarFile->setValue(current);
+  ProgressBarBatch->setValue(model_.FinishedCount() * 1000 + current);
+  LabelSummary->setText(QString::fromStdString(model_.SummaryText()));
+}
+
+void TFormBatch::ButtonCancelClick() {
+  model_.Cancel();
+  ButtonCancel->setEnabled(false);
+  // Between files (before the first starts, say) the batch ends here.
+  if (model_.Finished() && !ButtonClose->isEnabled()) EndBatch();
+}
+
+void TFormBatch::ButtonCloseClick() {
+  accept();
+}
+
+void TFormBatch::closeEvent(QCloseEvent* event) {
+  if (!model_.Finished()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TFormBatch::reject() {
+  // Esc cancels like the button; the window closes only once the batch is over.
+  if (!model_.Finished()) {
+    ButtonCancelClick();
+    return;
+  }
+  QDialog::reject();
+}
+
+}  // namespace vestrak::ui

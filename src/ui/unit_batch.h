@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "ui/batch_model.h"
+#include "ui/batch_work.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace vestrak::ui {
+
+// The batch window: the files of a batch as a list, each with its state and
+// result, a progress bar for the current file and one for the batch, and a
+// summary line. Each file is worked on by a thread of its own, one after the
+// other, so the window keeps answering; "Cancel" lets the current file
+// finish and starts no other, "Close" closes once the batch is over. The
+// state lives in a BatchModel.
+class TFormBatch : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Asked (caption, text) on the window's thread; true for Yes.
+  using YesNoQuestion = std::function<bool(const QString&, const QString&)>;
+
+  TFormBatch(const QStringList& files, const BatchSettings& settings, bool create_log,
+             bool ask_before_replacing, YesNoQuestion ask, QWidget* parent = nullptr);
+  ~TFormBatch() override;
+
+  // Starts the first file.
+  void Start();
+  void ButtonCancelClick();
+  void ButtonCloseClick();
+
+  const BatchModel& Model() const { return model_; }
+  // Where the batch log was written; empty before the end or without one.
+  const QString& LogPath() const { return log_path_; }
+
+  QTreeWidget* ListFiles;
+  QLabel* LabelCurrent;
+  QProgressBar* ProgressBarFile;
+  QProgressBar* ProgressBarBatch;
+  QLabel* LabelSummary;
+  QLabel* LabelLog;
+  QPushButton* ButtonCancel;
+  QPushButton* ButtonClose;
+
+  static constexpr int kClientWidth = 620;
+  static constexpr int kClientHeight = 320;
+
+ signals:
+  // The batch is over: every file had its turn, or it was cancelled.
+  void Finished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  class WorkerProgress;
+
+  void StartNext();
+  void FileFinished(std::size_t index, bool ok, const SaveSummary& summary,
+                    const std::string& message);
+  void EndBatch();
+  void WriteLog();
+  void RenderRow(std::size_t index);
+  void RenderProgress();
+  bool AskReplacePreview(const std::string& path);
+
+  BatchModel model_;
+  BatchSettings settings_;
+  bool create_log_;
+  bool ask_before_replacing_;
+  YesNoQuestion ask_;
+  std::tm started_at_{};
+  std::unique_ptr<WorkerProgress> progress_;
+  std::thread worker_;
+  QTimer* progress_timer_;
+  QString log_path_;
+};
+
+}  // namespace vestrak::ui
