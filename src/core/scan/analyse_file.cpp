@@ -146,6 +146,8 @@ void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progres
   DetectRiffHeader(data, size, report);
   CaptureId3v1Tag(data, size, report);
   report.Id3v2Size = MeasureId3v2Tags(data, size);
+  report.EndTags = FindEndTags(data, report.Id3v2Size, size);
+  if (!report.EndTags.empty()) size = report.EndTags.front().Offset;
   AnalyseFile(data, size, progress, report);
   ReadLeadingInfoFrame(data, size, report);
   report.DurationSeconds = static_cast<std::int32_t>(

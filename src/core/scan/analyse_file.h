@@ -1,10 +1,11 @@
 #pragma once
 
 // The analysis driver: turns a mapped file into its AnalysisReport. It sets
-// a RIFF wrapper, leading ID3v2 tags and a trailing ID3v1 tag apart, runs the
-// frame scanner (again from further into the file when the first result does
-// not look like an MPEG stream), and makes frame offsets file offsets. The
-// derived values at the end are what the front ends show.
+// a RIFF wrapper, leading ID3v2 tags, the tags at the end and a trailing
+// ID3v1 tag apart, runs the frame scanner (again from further into the file
+// when the first result does not look like an MPEG stream), and makes frame
+// offsets file offsets. The derived values at the end are what the front
+// ends show.
 
 #include <cstdint>
 #include <string>
@@ -44,7 +45,8 @@ void AnalyseFile(const std::uint8_t* data, std::uint32_t size, Progress& progres
 void ReadLeadingInfoFrame(const std::uint8_t* data, std::uint32_t size, AnalysisReport& report);
 
 // The open sequence on a file already in memory: FileSize, the RIFF test, the
-// ID3v1 tag, the ID3v2 tags, AnalyseFile, the information frame and
+// ID3v1 tag, the ID3v2 tags in front, the tags at the end (the scanned block
+// ends where they begin), AnalyseFile, the information frame and
 // DurationSeconds.
 void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progress,
                  AnalysisReport& report);
