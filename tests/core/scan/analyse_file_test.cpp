@@ -342,11 +342,13 @@ INSTANTIATE_TEST_SUITE_P(
         // rejected; the second block, 1000004 bytes shorter, takes the rest.
         AcceptRow{"ThirtyFramesIn31Units", [] { return SparseFrames(30); }, "", 29, 1, true},
         AcceptRow{"ThirtyOneFramesIn31Units", [] { return SparseFrames(31); }, "", 31, 1, false},
-        // 9 x 89 = 801 is not below 8 x 100; every retry loses a frame and
-        // a gap, which never helps.
-        AcceptRow{"EightyNineMissing", [] { return FramesWithGaps(89); }, kNotMpegFileMessage, 0, 0,
-                  false},
-        AcceptRow{"EightyEightMissing", [] { return FramesWithGaps(88); }, "", 100, 88, false},
+        // A frame found after a gap is taken only when a header follows it:
+        // frames 2 to `gaps`, each with junk after it, are passed over with
+        // the junk, one gap in all. (Before that rule each was a frame and
+        // each gap a missing header, and 89 of them in 100 frames failed the
+        // missing-header test.)
+        AcceptRow{"EightyNineIsolatedFrames", [] { return FramesWithGaps(89); }, "", 12, 1, false},
+        AcceptRow{"EightyEightIsolatedFrames", [] { return FramesWithGaps(88); }, "", 13, 1, false},
         AcceptRow{"Text", [] { return testing::Text(std::string(3000, 'x') + "\nplain text\n"); },
                   kNoMpegHeaderMessage, 0, 0, false},
         // A later attempt that finds no header at all ends with the scanner's message.
@@ -371,19 +373,35 @@ TEST(AnalyseData, TooManyFramesForTheWindow) {
 }
 
 TEST(AnalyseData, RetryAfterAStraySyncGivesFileOffsets) {
-  // A Layer II frame in the leading junk fixes the wrong stream; the walk
-  // then finds no Layer III frame and the attempt is rejected with one frame.
+  // Two Layer II frames in the leading junk, the first confirmed by the
+  // second, fix the wrong stream; the walk then finds no Layer III frame and
+  // the attempt is rejected with two frames.
   FrameShape stray = Quiet(Mp3());
   stray.layer = kLayer2;
-  const Bytes prefix =
-      testing::Join({testing::Junk(300), testing::MakeFrame(stray), testing::Junk(50)});
+  const Bytes prefix = testing::Join(
+      {testing::Junk(300), testing::MakeFrames(stray, 2), testing::Junk(50)});
   const Bytes file = testing::Join({prefix, testing::MakeFrames(Mp3(), 20)});
   const AnalysisReport r = Analyse(file);
   EXPECT_TRUE(r.FirstFramesInvalid);
   EXPECT_EQ(r.Stream.LayerIndex, kLayer3);
   EXPECT_EQ(OffsetsOf(r), EveryFrame(static_cast<std::uint32_t>(prefix.size()), 20));
-  // Measured from the second block, which starts 4 bytes into the stray frame.
+  // Measured from the second block, which starts 4 bytes into the first
+  // stray frame; the second one, with junk after it, starts no stream.
   EXPECT_EQ(r.FirstHeaderOffset, prefix.size() - 304);
+  EXPECT_TRUE(FirstFrameMissing(r));
+}
+
+TEST(AnalyseData, AStrayHeaderInJunkIsPassedOver) {
+  // One Layer II frame with junk after it: the word where it ends is no
+  // header, so the search goes on and the first attempt finds the stream.
+  FrameShape stray = Quiet(Mp3());
+  stray.layer = kLayer2;
+  const Bytes prefix =
+      testing::Join({testing::Junk(300), testing::MakeFrame(stray), testing::Junk(50)});
+  const AnalysisReport r = Analyse(testing::Join({prefix, testing::MakeFrames(Mp3(), 20)}));
+  EXPECT_FALSE(r.FirstFramesInvalid);
+  EXPECT_EQ(r.FirstHeaderOffset, prefix.size());
+  EXPECT_EQ(OffsetsOf(r), EveryFrame(static_cast<std::uint32_t>(prefix.size()), 20));
   EXPECT_TRUE(FirstFrameMissing(r));
 }
 
@@ -392,10 +410,10 @@ TEST(AnalyseData, RetriesStartAfterTheId3v2Tags) {
   FrameShape stray = Quiet(Mp3());
   stray.layer = kLayer2;
   const Bytes file = testing::Join(
-      {tag, testing::MakeFrame(stray), testing::Junk(50), testing::MakeFrames(Mp3(), 20)});
+      {tag, testing::MakeFrames(stray, 2), testing::Junk(50), testing::MakeFrames(Mp3(), 20)});
   const AnalysisReport r = Analyse(file);
   EXPECT_TRUE(r.FirstFramesInvalid);
-  EXPECT_EQ(OffsetsOf(r), EveryFrame(510 + 417 + 50, 20));
+  EXPECT_EQ(OffsetsOf(r), EveryFrame(510 + 2 * 417 + 50, 20));
 }
 
 // ---- derived values ------------------------------------------------------------
