@@ -14,8 +14,14 @@ namespace {
 constexpr std::uint32_t kRiffMinSize = 70;
 // "RIFF" as a little-endian word.
 constexpr std::uint32_t kRiffWord = 0x46464952;
-// MP3-in-WAV writers put the data chunk, and so the stream, at one of these.
+// Where MP3-in-WAV writers put the data chunk, and so the stream, when the
+// chunks cannot be walked to it.
 constexpr std::uint32_t kRiffStreamOffsets[] = {70, 72};
+// "RIFF", the size of the rest, "WAVE"; then chunks of an id, a 32-bit
+// little-endian payload size, the payload and a pad byte when that is odd.
+constexpr std::uint32_t kRiffFormOffset = 8;
+constexpr std::uint32_t kRiffChunksOffset = 12;
+constexpr std::uint32_t kRiffChunkHeaderSize = 8;
 
 // ID3v2 (id3.org, ID3 tag version 2.2, 2.3 and 2.4, section 3.1):
 //
@@ -76,7 +82,24 @@ bool DetectRiffHeader(const std::uint8_t* data, std::uint32_t size, AnalysisRepo
   std::uint32_t first_word = 0;
   if (size >= kRiffMinSize) first_word = ReadHeaderWord(data);
   report.RiffHeader = first_word == kRiffWord;
+  report.RiffDataOffset = report.RiffHeader ? FindRiffDataOffset(data, size) : 0;
   return report.RiffHeader;
+}
+
+std::uint32_t FindRiffDataOffset(const std::uint8_t* data, std::uint32_t size) {
+  if (size < kRiffChunksOffset || std::memcmp(data, "RIFF", 4) != 0 ||
+      std::memcmp(data + kRiffFormOffset, "WAVE", 4) != 0) {
+    return 0;
+  }
+  // 64-bit: a chunk size near 4 GiB must not wrap the position.
+  std::uint64_t at = kRiffChunksOffset;
+  while (at + kRiffChunkHeaderSize <= size) {
+    const std::uint64_t payload = at + kRiffChunkHeaderSize;
+    if (std::memcmp(data + at, "data", 4) == 0) return static_cast<std::uint32_t>(payload);
+    const std::uint32_t length = ReadHeaderWord(data + at + 4);
+    at = payload + length + (length & 1u);
+  }
+  return 0;
 }
 
 void CaptureId3v1Tag(const std::uint8_t* data, std::uint32_t& size, AnalysisReport& report) {
@@ -160,6 +183,7 @@ bool IsVbr(const ScanResult& report) {
 
 bool FirstFrameMissing(const AnalysisReport& report) {
   if (!report.RiffHeader) return report.FirstHeaderOffset != 0;
+  if (report.RiffDataOffset != 0) return report.FirstHeaderOffset != report.RiffDataOffset;
   return std::find(std::begin(kRiffStreamOffsets), std::end(kRiffStreamOffsets),
                    report.FirstHeaderOffset) == std::end(kRiffStreamOffsets);
 }

@@ -22,7 +22,13 @@ inline constexpr int kMaxScanAttempts = 10;
 inline constexpr std::uint32_t kMinRetryBytes = 100;
 
 // Sets and returns report.RiffHeader: at least 70 bytes, beginning "RIFF".
+// Sets report.RiffDataOffset too.
 bool DetectRiffHeader(const std::uint8_t* data, std::uint32_t size, AnalysisReport& report);
+
+// Where the payload of the "data" chunk of the RIFF/WAVE file in the `size`
+// bytes at `data` begins, found by walking its chunks from the first; 0 when
+// the file is no RIFF/WAVE file or the walk reaches no "data" chunk.
+std::uint32_t FindRiffDataOffset(const std::uint8_t* data, std::uint32_t size);
 
 // Copies the last 128 bytes into report.Id3Tag when there are that many. When
 // they begin "TAG", sets report.Id3Present and takes them off `size`.
@@ -57,7 +63,7 @@ void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progres
 bool IsVbr(const ScanResult& report);
 
 // The stream does not start where a plain file (0) or a RIFF/WAV wrapper
-// (70 or 72) puts it.
+// puts it: its data chunk's payload, or 70 or 72 when no data chunk is found.
 bool FirstFrameMissing(const AnalysisReport& report);
 
 enum class CrcState { kNo, kYes, kBad };

@@ -21,6 +21,7 @@ struct AnalysisReport : ScanResult {
 
   std::uint32_t FileSize = 0;       // the whole file, tags included
   bool RiffHeader = false;          // the file starts with a RIFF header
+  std::uint32_t RiffDataOffset = 0;  // its data chunk's payload; 0 when not found
   bool Id3Present = false;          // the last 128 bytes are an ID3v1 tag
   Id3v1Tag Id3Tag;                  // copy of the last 128 bytes
   std::uint32_t Id3v2Size = 0;      // bytes of ID3v2 tags at the start of the file
