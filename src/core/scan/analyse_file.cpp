@@ -69,6 +69,25 @@ std::uint32_t Id3v2TagLength(const std::uint8_t* tag, std::uint32_t available) {
   return length <= available ? static_cast<std::uint32_t>(length) : 0;
 }
 
+// The ID3v2 tag whose contents the report shows: the first in front, else
+// the last at the end.
+std::optional<Id3v2Contents> ShownId3v2Contents(const std::uint8_t* data, std::uint32_t size,
+                                                const AnalysisReport& report) {
+  std::uint32_t offset = 0;
+  std::uint32_t length = report.Id3v2Size > 0 ? Id3v2TagLength(data, size) : 0;
+  if (length == 0) {
+    for (const EndTag& tag : report.EndTags) {
+      if (tag.Type != EndTagType::kId3v2) continue;
+      offset = tag.Offset;
+      length = tag.Size;
+    }
+  }
+  if (length == 0) return std::nullopt;
+  std::optional<Id3v2Contents> contents = ReadId3v2Contents(data + offset, length);
+  if (contents) contents->Size = length;
+  return contents;
+}
+
 bool Accepted(const ScanResult& scan, std::uint32_t length) {
   // 64-bit: a growing table may hold more frames than 8 x count fits in 32.
   const std::int64_t count = scan.Frames.FrameCount;
@@ -170,6 +189,7 @@ void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progres
   CaptureId3v1Tag(data, size, report);
   report.Id3v2Size = MeasureId3v2Tags(data, size);
   report.EndTags = FindEndTags(data, report.Id3v2Size, size);
+  report.Id3v2 = ShownId3v2Contents(data, size, report);
   if (!report.EndTags.empty()) size = report.EndTags.front().Offset;
   AnalyseFile(data, size, progress, report);
   ReadLeadingInfoFrame(data, size, report);

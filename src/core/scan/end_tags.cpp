@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/base/limits.h"
+
 namespace vestrak {
 namespace {
 
@@ -28,6 +30,8 @@ constexpr std::uint32_t kLyrics1Window = 5100;
 // ID3v2 with a footer: "3DI", major, revision, flags, synchsafe size S;
 // the tag is the 10-byte header "ID3", S bytes, and the footer.
 constexpr std::uint32_t kId3v2FrameSize = 10;
+
+// An ID3v1 tag that is not the last thing in the file: 128 bytes from "TAG".
 
 using Span = std::pair<std::uint32_t, std::uint32_t>;  // [floor, end)
 
@@ -104,12 +108,19 @@ EndTag MatchId3v2Footer(const std::uint8_t* data, Span span) {
   return tag;
 }
 
+EndTag MatchId3v1(const std::uint8_t* data, Span span) {
+  if (span.second - span.first < kId3v1Size) return {};
+  if (!TextAt(data, span.second - kId3v1Size, "TAG")) return {};
+  return Fitting(EndTagType::kId3v1, span, kId3v1Size);
+}
+
 }  // namespace
 
 EndTag MatchEndTag(const std::uint8_t* data, std::uint32_t floor, std::uint32_t end) {
   if (end <= floor) return {};
   const Span span{floor, end};
-  for (const auto match : {MatchApe, MatchLyrics3v2, MatchLyrics3v1, MatchId3v2Footer}) {
+  for (const auto match :
+       {MatchApe, MatchLyrics3v2, MatchLyrics3v1, MatchId3v2Footer, MatchId3v1}) {
     if (const EndTag tag = match(data, span); tag.Size != 0) return tag;
   }
   return {};

@@ -1,17 +1,18 @@
 #pragma once
 
 // Tags that taggers append after the audio, before the ID3v1 tag: APEv2,
-// Lyrics3 (versions 1 and 2) and ID3v2 with a footer. Each is found from the
-// end of the data backwards, the last one first, until nothing more matches;
-// the scan then ends where the first of them begins, and a save writes them
-// back as they are.
+// Lyrics3 (versions 1 and 2) and ID3v2 with a footer, and an ID3v1 tag that
+// one of them was appended after (mutagen puts a new APEv2 tag after it).
+// Each is found from the end of the data backwards, the last one first,
+// until nothing more matches; the scan then ends where the first of them
+// begins, and a save writes them back as they are.
 
 #include <cstdint>
 #include <vector>
 
 namespace vestrak {
 
-enum class EndTagType : std::uint8_t { kApeV2, kLyrics3v1, kLyrics3v2, kId3v2 };
+enum class EndTagType : std::uint8_t { kApeV2, kLyrics3v1, kLyrics3v2, kId3v2, kId3v1 };
 
 struct EndTag {
   EndTagType Type = EndTagType::kApeV2;

@@ -91,6 +91,8 @@ TEST(FindEndTags, FindsEachLayoutWithItsOffsetAndSize) {
       {"ID3v2, APEv2, Lyrics3 v2",
        {{kId3, kId3Footer}, {kApe, kApeWithHeader}, {kLyrics2, kLyricsV2}}},
       {"two APEv2", {{kApe, kApeFooterOnly}, {kApe, kApeWithHeader}}},
+      {"ID3v1, then APEv2",
+       {{EndTagType::kId3v1, testing::Id3v1("Title")}, {kApe, kApeFooterOnly}}},
   };
   for (const LayoutCase& c : cases) {
     Bytes file = audio;
