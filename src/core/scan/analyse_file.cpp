@@ -125,6 +125,10 @@ void CaptureId3v1Tag(const std::uint8_t* data, std::uint32_t& size, AnalysisRepo
   report.Id3Present = false;
   if (size < kId3v1Size) return;
   std::memcpy(report.Id3Tag.Bytes.data(), data + size - kId3v1Size, kId3v1Size);
+  // "TAG" inside another tag that ends the file, such as the "APETAGEX" of
+  // an APEv2 footer 131 bytes from the end, begins no ID3v1 tag.
+  const EndTag last = MatchEndTag(data, 0, size);
+  if (last && last.Type != EndTagType::kId3v1) return;
   if (std::memcmp(report.Id3Tag.Bytes.data(), "TAG", 3) == 0) {
     report.Id3Present = true;
     size -= kId3v1Size;
@@ -206,6 +210,13 @@ bool FirstFrameMissing(const AnalysisReport& report) {
   if (report.RiffDataOffset != 0) return report.FirstHeaderOffset != report.RiffDataOffset;
   return std::find(std::begin(kRiffStreamOffsets), std::end(kRiffStreamOffsets),
                    report.FirstHeaderOffset) == std::end(kRiffStreamOffsets);
+}
+
+bool HasId3Tag(const AnalysisReport& report) {
+  if (report.Id3Present || report.Id3v2Size > 0) return true;
+  return std::any_of(report.EndTags.begin(), report.EndTags.end(), [](const EndTag& tag) {
+    return tag.Type == EndTagType::kId3v2 || tag.Type == EndTagType::kId3v1;
+  });
 }
 
 CrcState CrcStateOf(const ScanResult& report) {

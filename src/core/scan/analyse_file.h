@@ -31,7 +31,8 @@ bool DetectRiffHeader(const std::uint8_t* data, std::uint32_t size, AnalysisRepo
 std::uint32_t FindRiffDataOffset(const std::uint8_t* data, std::uint32_t size);
 
 // Copies the last 128 bytes into report.Id3Tag when there are that many. When
-// they begin "TAG", sets report.Id3Present and takes them off `size`.
+// they begin "TAG" and are not the end of another kind of tag (see
+// end_tags.h), sets report.Id3Present and takes them off `size`.
 void CaptureId3v1Tag(const std::uint8_t* data, std::uint32_t& size, AnalysisReport& report);
 
 // Total length of the ID3v2 tags (versions 2.2 to 2.4, one or more in a row)
@@ -65,6 +66,9 @@ bool IsVbr(const ScanResult& report);
 // The stream does not start where a plain file (0) or a RIFF/WAV wrapper
 // puts it: its data chunk's payload, or 70 or 72 when no data chunk is found.
 bool FirstFrameMissing(const AnalysisReport& report);
+
+// An ID3v1 or an ID3v2 tag is there, wherever it stands.
+bool HasId3Tag(const AnalysisReport& report);
 
 enum class CrcState { kNo, kYes, kBad };
 CrcState CrcStateOf(const ScanResult& report);

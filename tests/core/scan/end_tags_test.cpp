@@ -220,6 +220,22 @@ TEST(AnalyseData, ScannerStopsBeforeTheTagsAtTheEnd) {
   }
 }
 
+TEST(AnalyseData, TagInsideAnApeFooterIsNoId3v1Tag) {
+  // The APE tag's "APETAGEX" stands 131 bytes before the end (32 + 39 + 60
+  // bytes of footer, Lyrics3 tag and ID3v2 tag): its "TAG" begins the last
+  // 128 bytes, which an ID3v2 tag that ends the file overlaps.
+  const Bytes file = testing::Join({testing::MakeFrames(testing::FrameShape{}, 15),
+                                    testing::ApeTag({{"Title", "Song"}}), testing::Lyrics3v2("la la"),
+                                    testing::Id3v2(40, 4, true)});
+  const AnalysisReport r = Analyse(file);
+  ASSERT_EQ(file[file.size() - 128], 'T');
+  EXPECT_FALSE(r.Id3Present);
+  ASSERT_EQ(r.EndTags.size(), 3u);
+  EXPECT_EQ(r.EndTags[0].Offset, 15u * 417);
+  EXPECT_EQ(r.Frames.FrameCount, 15);
+  EXPECT_FALSE(r.LastFrameIncomplete);
+}
+
 TEST(AnalyseData, TagsAtTheEndNeverReachIntoALeadingId3v2Tag) {
   // The whole ID3v2 tag in front, seen from the end, is no tag at the end.
   const Bytes front = testing::Id3v2(40, 4, true);
