@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +23,17 @@ inline bool HaveMutagen() {
 // Runs a shell command line quietly; true when it exits with 0.
 inline bool Run(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command line; returns what it printed on standard output.
+inline std::string RunAndRead(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
 }
 
 // Runs a Python program with mutagen, `path` as sys.argv[1]; true on success.

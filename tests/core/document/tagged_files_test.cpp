@@ -1,7 +1,11 @@
-// Files tagged by real tag writers: the analysis finds their tags where
-// they are, with the contents the writers were given, and no false alarm.
+// Files tagged by real tag writers, and files with every layout of tags at
+// the end: the analysis finds the tags where they are, with the contents the
+// writers were given and no false alarm, and saves keep them byte for byte
+// (or drop them all when asked).
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "core/document/document.h"
 #include "core/scan/analyse_file.h"
@@ -32,10 +36,23 @@ class TaggedFile : public ::testing::Test {
     testing::WriteFile(dir_.File("cover.png"), kPng);
   }
   AnalysisReport Analyse() {
-    AnalysisReport report;
     NullProgress progress;
-    AnalysePath(path_, progress, report);
-    return report;
+    document_ = Document::Open(path_, FrameLimit::kWindow, progress);
+    return document_->Report();
+  }
+  // Saves with `selection` to a new file, or in place; returns the output.
+  Bytes Save(const Selection& selection, bool in_place, bool keep_tags = true) {
+    NullProgress progress;
+    const Document document = Document::Open(path_, FrameLimit::kWindow, progress);
+    SaveOptions options;
+    options.KeepTags = keep_tags;
+    const SavePlan plan = document.Plan(selection, options);
+    if (in_place) {
+      document.SaveInPlace(plan, progress);
+      return testing::ReadFile(path_);
+    }
+    document.SaveAs(plan, out_, progress);
+    return testing::ReadFile(out_);
   }
   void ExpectNoFalseAlarm(const AnalysisReport& r) {
     EXPECT_EQ(r.Frames.FrameCount, kFrames);
@@ -47,7 +64,9 @@ class TaggedFile : public ::testing::Test {
 
   testing::TempDir dir_;
   std::string path_ = dir_.File("song.mp3");
+  std::string out_ = dir_.File("out.mp3");
   Bytes audio_;
+  std::optional<Document> document_;
 };
 
 TEST_F(TaggedFile, Id3v2ToolsTag) {
@@ -175,14 +194,141 @@ TEST(Id3v2Contents, AnAppendedTagWithAFooterIsShownWithoutATagInFront) {
   const Bytes tag = testing::Id3v2(60, 4, true);  // a TIT2 frame "Title"
   const Bytes file = testing::Join({testing::MakeFrames(testing::FrameShape{}, 20), tag});
   testing::WriteFile(dir.File("a.mp3"), file);
-  AnalysisReport r;
   NullProgress progress;
-  AnalysePath(dir.File("a.mp3"), progress, r);
+  const Document document = Document::Open(dir.File("a.mp3"), FrameLimit::kWindow, progress);
+  const AnalysisReport& r = document.Report();
   ASSERT_TRUE(r.Id3v2.has_value());
   EXPECT_EQ(r.Id3v2->MajorVersion, 4);
   EXPECT_EQ(r.Id3v2->Size, tag.size());
   EXPECT_EQ(r.Id3v2->Title, "Title");
 }
+
+// ---- saving ----------------------------------------------------------------
+
+// Every item mutagen reads from the file at sys.argv[1], one "key=value" a
+// line: the APEv2 items, then the ID3 frames (pictures by their description).
+constexpr const char* kMutagenDump =
+    "import sys\n"
+    "from mutagen.apev2 import APEv2, APENoHeaderError\n"
+    "from mutagen.id3 import ID3, ID3NoHeaderError\n"
+    "try:\n"
+    "    for k, v in sorted(APEv2(sys.argv[1]).items()): print('ape', k, v, sep='=')\n"
+    "except APENoHeaderError: print('no ape')\n"
+    "try:\n"
+    "    t = ID3(sys.argv[1])\n"
+    "    for f in sorted(t.values(), key=lambda f: f.HashKey):\n"
+    "        print('id3', f.HashKey, getattr(f, 'desc', ''), f.pprint() if f.FrameID != 'APIC' "
+    "else len(f.data), sep='=')\n"
+    "except ID3NoHeaderError: print('no id3')\n";
+
+std::string MutagenItems(const std::string& path) {
+  return testing::RunAndRead("/usr/bin/python3 -c \"" + std::string(kMutagenDump) + "\" '" + path +
+                             "'");
+}
+
+TEST_F(TaggedFile, MutagenReadsEveryItemBackAfterASave) {
+  VESTRAK_REQUIRE(testing::HaveMutagen(), "python3-mutagen");
+  ASSERT_TRUE(testing::RunMutagen(kMutagenApe, path_));
+  ASSERT_TRUE(testing::RunMutagen(kMutagenId3, path_));
+  const std::string items = MutagenItems(path_);
+  ASSERT_NE(items.find("ape=REPLAYGAIN_TRACK_GAIN=-6.10 dB"), std::string::npos) << items;
+  ASSERT_NE(items.find("id3=TIT2"), std::string::npos) << items;
+  const Bytes source = testing::ReadFile(path_);
+  const std::uint32_t frames_start = Analyse().Id3v2Size;
+
+  for (const bool in_place : {false, true}) {
+    testing::WriteFile(path_, source);
+    const Bytes out = Save({2, 3}, in_place);
+    EXPECT_EQ(MutagenItems(in_place ? path_ : out_), items) << "in place: " << in_place;
+    // Everything but the five frames cut, in its order.
+    EXPECT_EQ(out.size(), source.size() - 5 * 417);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + frames_start, source.begin()));
+    EXPECT_TRUE(std::equal(
+        out.end() - static_cast<std::ptrdiff_t>(source.size() - frames_start - audio_.size()),
+        out.end(), source.begin() + frames_start + static_cast<std::ptrdiff_t>(audio_.size())));
+  }
+
+  testing::WriteFile(path_, source);
+  const Bytes dropped = Save({2, 3}, false, false);
+  EXPECT_EQ(dropped.size(), (kFrames - 5) * 417u);
+  EXPECT_EQ(MutagenItems(out_), "no ape\nno id3\n");
+}
+
+struct LayoutRow {
+  const char* name;
+  std::vector<Bytes> end_tags;
+  bool id3v1;
+};
+
+class TagLayout : public ::testing::TestWithParam<LayoutRow> {};
+
+// 30 distinct frames, an ID3v2 tag in front, the row's tags after the frames
+// and perhaps an ID3v1 tag. Cutting frames 0-1 and 27-29 keeps 25 frames.
+TEST_P(TagLayout, KeptByteForByteOrDroppedAll) {
+  const LayoutRow& row = GetParam();
+  std::vector<Bytes> frames;
+  for (std::uint32_t i = 0; i < 30; ++i) {
+    testing::FrameShape shape;
+    shape.seed = 100 + i;
+    frames.push_back(testing::MakeFrame(shape));
+  }
+  const Bytes front = testing::Id3v2(300, 3);
+  const Bytes id3v1 = row.id3v1 ? testing::Id3v1("Title") : Bytes{};
+  Bytes tags;
+  for (const Bytes& tag : row.end_tags) testing::Append(tags, tag);
+  Bytes source = front;
+  for (const Bytes& frame : frames) testing::Append(source, frame);
+  testing::Append(source, tags);
+  testing::Append(source, id3v1);
+  Bytes kept_frames;
+  for (std::size_t i = 2; i < 27; ++i) testing::Append(kept_frames, frames[i]);
+
+  testing::TempDir dir;
+  const std::string path = dir.File("in.mp3");
+  for (const bool in_place : {false, true}) {
+    for (const bool keep : {true, false}) {
+      testing::WriteFile(path, source);
+      NullProgress progress;
+      const Document document = Document::Open(path, FrameLimit::kWindow, progress);
+      EXPECT_EQ(document.Report().EndTags.size(), row.end_tags.size()) << row.name;
+      EXPECT_EQ(document.Report().MissingHeaders, 0) << row.name;
+      EXPECT_FALSE(document.Report().LastFrameIncomplete) << row.name;
+      SaveOptions options;
+      options.KeepTags = keep;
+      const SavePlan plan = document.Plan({2, 3}, options);
+      const std::string out = in_place ? path : dir.File("out.mp3");
+      if (in_place) {
+        document.SaveInPlace(plan, progress);
+      } else {
+        document.SaveAs(plan, out, progress);
+      }
+      const Bytes expected = keep ? testing::Join({front, kept_frames, tags, id3v1}) : kept_frames;
+      EXPECT_EQ(testing::ReadFile(out), expected)
+          << row.name << (in_place ? ", in place" : ", new file")
+          << (keep ? ", kept" : ", dropped");
+      EXPECT_EQ(plan.OutputSize, expected.size()) << row.name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TagLayout,
+    ::testing::Values(
+        LayoutRow{"ApeWithHeader", {testing::ApeTag({{"Title", "Song"}, {"Year", "2001"}})}, false},
+        LayoutRow{"ApeBeforeId3v1", {testing::ApeTag({{"Title", "Song"}})}, true},
+        LayoutRow{"ApeFooterOnly", {testing::ApeTag({{"Title", "Song"}}, false)}, true},
+        LayoutRow{"ApeV1", {testing::ApeTag({{"Title", "Song"}}, false, 1000)}, true},
+        LayoutRow{"Lyrics3v1", {testing::Lyrics3v1("la la la")}, true},
+        LayoutRow{"Lyrics3v2", {testing::Lyrics3v2("la la la")}, true},
+        LayoutRow{"Lyrics3v2AndApe",
+                  {testing::Lyrics3v2("la la"), testing::ApeTag({{"Title", "Song"}})},
+                  true},
+        LayoutRow{"Id3v2WithFooter", {testing::Id3v2(80, 4, true)}, false},
+        LayoutRow{
+            "Id3v2FooterApeLyrics",
+            {testing::Id3v2(80, 4, true), testing::ApeTag({{"A", "B"}}), testing::Lyrics3v1("x")},
+            true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vestrak
