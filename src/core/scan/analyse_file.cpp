@@ -238,4 +238,23 @@ std::uint64_t AudioBytes(const ScanResult& report) {
   return total;
 }
 
+std::uint64_t BytesOutsideStream(const AnalysisReport& report) {
+  std::uint64_t start = report.Id3v2Size;
+  if (report.RiffHeader) start = std::max<std::uint64_t>(start, report.RiffDataOffset);
+  const std::uint64_t end = !report.EndTags.empty() ? report.EndTags.front().Offset
+                            : report.Id3Present     ? report.FileSize - kId3v1Size
+                                                    : report.FileSize;
+  const std::uint64_t held = AudioBytes(report) + report.XingFrameSize;
+  return end > start + held ? end - start - held : 0;
+}
+
+std::uint64_t LeftOutBytesWorthAWarning(const AnalysisReport& report) {
+  const StreamParameters& stream = report.Stream;
+  if (stream.SampleRate == 0) return 0;
+  const std::uint64_t frame = FrameLength(stream, stream.ReferenceHeader) +
+                              MpegTables::SlotSizeTable[stream.LayerIndex];
+  const std::uint64_t outside = BytesOutsideStream(report);
+  return outside > frame ? outside : 0;
+}
+
 }  // namespace vestrak

@@ -80,4 +80,15 @@ std::vector<std::string> InconsistentFields(const ScanResult& report);
 // Sum of the sizes of the entered frames.
 std::uint64_t AudioBytes(const ScanResult& report);
 
+// Bytes between the tags (and a RIFF header) in front and the tags at the end
+// that neither an entered frame nor the leading information frame holds:
+// junk before the stream, gaps, another stream, a cut last frame. A save
+// leaves them out.
+std::uint64_t BytesOutsideStream(const AnalysisReport& report);
+
+// BytesOutsideStream when they come to more than one frame's worth (the
+// reference header's frame with its padding slot), else 0: what a save that
+// leaves them out says it left out.
+std::uint64_t LeftOutBytesWorthAWarning(const AnalysisReport& report);
+
 }  // namespace vestrak
