@@ -1,56 +1,37 @@
 #include "core/mpeg/tag_contents.h"
 
-#include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2header.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tbytevectorstream.h>
-#include <taglib/tdebuglistener.h>
+#include <dlfcn.h>
+
+#include "core/base/error.h"
+#include "core/base/messages.h"
 
 namespace vestrak {
 namespace {
 
-// TagLib reports what it makes of damaged tags on standard error; a damaged
-// tag is the analysis's to judge, so its remarks are dropped.
-class SilentListener final : public TagLib::DebugListener {
- public:
-  void printMessage(const TagLib::String&) override {}
-};
+// The module's one entry point; see taglib_reader.cpp.
+using ReadFunction = bool (*)(const std::uint8_t* tag, std::uint32_t size,
+                              Id3v2Contents* contents);
 
-void SilenceTagLib() {
-  static SilentListener listener;
-  static const bool set = (TagLib::setDebugListener(&listener), true);
-  (void)set;
-}
-
-std::string Utf8(const TagLib::String& text) {
-  return text.to8Bit(true);
+// TagLib, linked into the programs, would cost every start of the command
+// line about as much as the analysis of a seven-minute file; it is loaded
+// the first time a tag is read instead. The programs' run path names the
+// folder of the module, in the build tree and once installed.
+ReadFunction TagLibReader() {
+  static const ReadFunction read = []() -> ReadFunction {
+    void* module = ::dlopen(kTagReaderModule, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return nullptr;
+    return reinterpret_cast<ReadFunction>(::dlsym(module, "VestrakReadId3v2Contents"));
+  }();
+  return read;
 }
 
 }  // namespace
 
 std::optional<Id3v2Contents> ReadId3v2Contents(const std::uint8_t* tag, std::uint32_t size) {
-  SilenceTagLib();
-  // ByteVectorStream reads a copy; the tag's bytes stay as they are.
-  TagLib::ByteVectorStream stream(
-      TagLib::ByteVector(reinterpret_cast<const char*>(tag), static_cast<unsigned>(size)));
-  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-  if (!file.isValid() || !file.hasID3v2Tag()) return std::nullopt;
-  const TagLib::ID3v2::Tag* id3 = file.ID3v2Tag();
-
+  const ReadFunction read = TagLibReader();
+  if (read == nullptr) throw trimException(kTagReaderMissingMessage);
   Id3v2Contents contents;
-  contents.MajorVersion = static_cast<std::uint8_t>(id3->header()->majorVersion());
-  contents.Revision = static_cast<std::uint8_t>(id3->header()->revisionNumber());
-  contents.Size = id3->header()->completeTagSize();
-  contents.Title = Utf8(id3->title());
-  contents.Artist = Utf8(id3->artist());
-  contents.Album = Utf8(id3->album());
-  if (id3->year() != 0) contents.Year = std::to_string(id3->year());
-  contents.Comment = Utf8(id3->comment());
-  contents.Genre = Utf8(id3->genre());
-  // TagLib reads a 2.2 tag's "PIC" frames as "APIC".
-  const auto pictures = id3->frameListMap().find("APIC");
-  if (pictures != id3->frameListMap().end()) contents.Pictures = pictures->second.size();
+  if (!read(tag, size, &contents)) return std::nullopt;
   return contents;
 }
 

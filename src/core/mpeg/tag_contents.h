@@ -18,8 +18,13 @@ struct Id3v2Contents {
   std::uint32_t Pictures = 0;  // attached pictures (APIC, or PIC in 2.2)
 };
 
+// The module that reads tags with TagLib, found through the programs' run
+// path.
+inline constexpr const char* kTagReaderModule = "libvestrak-taglib.so";
+
 // Reads the ID3v2 tag that the `size` bytes at `tag` begin with. Empty when
-// TagLib finds no tag there. Reads nothing outside the bytes given.
+// TagLib finds no tag there. Reads nothing outside the bytes given. Throws
+// trimException(kTagReaderMissingMessage) when the module cannot be loaded.
 std::optional<Id3v2Contents> ReadId3v2Contents(const std::uint8_t* tag, std::uint32_t size);
 
 }  // namespace vestrak
