@@ -79,7 +79,6 @@ std::string SavedLine(const std::string& path, const std::string& where, const D
   return line.str();
 }
 
-// Trims one file.
 // The warning a save that left out more than a frame's worth of bytes that
 // were not part of the stream prints, or nothing.
 std::string LeftOutWarning(const std::string& path, const Document& document) {
@@ -89,6 +88,7 @@ std::string LeftOutWarning(const std::string& path, const Document& document) {
          " bytes that were not part of the MPEG stream (junk, gaps or another stream)\n";
 }
 
+// Trims one file.
 FileReport TrimOne(const TrimOptions& options, Destinations& destinations,
                    const BatchInput& input) {
   NullProgress progress;
