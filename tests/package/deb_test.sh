@@ -76,7 +76,7 @@ expected=(usr/bin/vestrak-cli usr/share/man/man1/vestrak-cli.1.gz
 for size in 16 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/vestrak.png")
 done
-[ -n "$(find "$root/usr/lib" -path '*/vestrak/libvestrak-taglib.so' 2>/dev/null)" ] ||
+[ -n "$(find "$root/usr/lib" -path '*/vestrak/modules/libvestrak-taglib.so' 2>/dev/null)" ] ||
   fail "the package lacks the tag reader module libvestrak-taglib.so"
 for path in "${expected[@]}"; do
   [ -f "$root/$path" ] || fail "the package lacks /$path"
