@@ -11,7 +11,6 @@
 #include "core/base/file_stamp.h"
 #include "core/mpeg/id3v1_fields.h"
 #include "core/mpeg/info_frame.h"
-
 #include "core/mpeg/tag_contents.h"
 #include "core/scan/end_tags.h"
 #include "core/scan/frame_scanner.h"
