@@ -251,8 +251,11 @@ TEST_P(JoinedFiles, NoGarbageWrittenAndTheRestNamed) {
   EXPECT_TRUE(source_check.find("junk") != std::string::npos ||
               source_check.find("constant parameter") != std::string::npos)
       << "mp3check sees what is wrong with the source: " << source_check;
-  // The first stream, less its leading information frame.
-  const Bytes out = testing::ReadFile(dir.File("out.mp3"));
+  // The frames alone are the first stream's, less its information frame.
+  ASSERT_EQ(testing::RunProgram(dir, VESTRAK_CLI_PATH, "trim --no-info-frame -o frames.mp3 in.mp3")
+                .status,
+            0);
+  const Bytes out = testing::ReadFile(dir.File("frames.mp3"));
   ASSERT_LE(out.size(), first.size());
   EXPECT_TRUE(std::equal(out.rbegin(), out.rend(), first.rbegin()));
 }
