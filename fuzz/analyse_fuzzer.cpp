@@ -4,6 +4,7 @@
 // the window's table and the command line's must agree wherever both hold
 // the stream.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -108,7 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t audio = 0;
   for (const FrameRecord& r : report.Frames) audio += r.Size;
   VESTRAK_FUZZ_CHECK(AudioBytes(report) == audio);
-  const std::uint64_t tags = report.Id3v2Size + (report.Id3Present ? 128u : 0u);
+  const std::uint64_t tags =
+      report.Id3v2Size + EndTagBytes(report.EndTags) + (report.Id3Present ? 128u : 0u);
+  for (const EndTag& tag : report.EndTags) (void)EndTagTypeText(tag.Type);
+  (void)ShownTagTexts(report);
+  VESTRAK_FUZZ_CHECK(LeftOutBytesWorthAWarning(report) <= BytesOutsideStream(report));
   SaveOptions frames_alone;
   frames_alone.RebuildInfoFrame = false;
   VESTRAK_FUZZ_CHECK(PlanSave(report, {0, 0}, frames_alone).OutputSize == audio + tags);
@@ -119,8 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const PlanPiece& piece : plan.Pieces) {
     const bool leading_tag = piece.What == PlanPiece::Kind::kSourceBytes && piece.Offset == 0 &&
                              report.Id3v2Size > 0 && piece.Length == report.Id3v2Size;
+    const bool end_tag =
+        piece.What == PlanPiece::Kind::kSourceBytes &&
+        std::any_of(report.EndTags.begin(), report.EndTags.end(), [&](const EndTag& tag) {
+          return tag.Offset == piece.Offset && tag.Size == piece.Length;
+        });
     if (piece.What == PlanPiece::Kind::kInfoFrame ||
-        (piece.What == PlanPiece::Kind::kSourceBytes && !leading_tag)) {
+        (piece.What == PlanPiece::Kind::kSourceBytes && !leading_tag && !end_tag)) {
       info += piece.Length;
     }
   }

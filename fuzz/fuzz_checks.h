@@ -54,11 +54,27 @@ inline void CheckFrames(const ScanResult& scan, std::uint64_t first, std::uint64
   VESTRAK_FUZZ_CHECK(scan.Stream.SampleRate != 0);
 }
 
+// The tags at the end follow one another from where the scan ended up to
+// `end`, each at least one byte long, none reaching into the tags in front.
+// Returns where the first begins (`end` when there is none).
+inline std::uint32_t CheckEndTags(const AnalysisReport& report, std::uint32_t end) {
+  std::uint64_t at = end;
+  for (auto tag = report.EndTags.rbegin(); tag != report.EndTags.rend(); ++tag) {
+    VESTRAK_FUZZ_CHECK(tag->Size > 0);
+    VESTRAK_FUZZ_CHECK(std::uint64_t{tag->Offset} + tag->Size == at);
+    VESTRAK_FUZZ_CHECK(tag->Offset >= report.Id3v2Size);
+    at = tag->Offset;
+  }
+  return static_cast<std::uint32_t>(at);
+}
+
 // An accepted analysis of `size` bytes of file.
 inline void CheckReport(const AnalysisReport& report, std::uint32_t size) {
   VESTRAK_FUZZ_CHECK(report.FileSize == size);
-  const std::uint32_t scanned = size - (report.Id3Present ? 128 : 0);
-  VESTRAK_FUZZ_CHECK(report.Id3v2Size <= scanned);
+  const std::uint32_t before_id3v1 = size - (report.Id3Present ? 128 : 0);
+  VESTRAK_FUZZ_CHECK(report.Id3v2Size <= before_id3v1);
+  const std::uint32_t scanned = CheckEndTags(report, before_id3v1);
+  VESTRAK_FUZZ_CHECK(BytesOutsideStream(report) <= size);
   CheckFrames(report, report.Id3v2Size, scanned);
   VESTRAK_FUZZ_CHECK(report.Frames.FrameCount > 10);
   VESTRAK_FUZZ_CHECK(report.DurationSeconds >= 0);

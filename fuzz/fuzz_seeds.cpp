@@ -98,6 +98,18 @@ std::vector<std::pair<std::string, Bytes>> BuiltSeeds() {
   seeds.emplace_back("riff-70", fb::Join({fb::RiffHeader(70, stream.size()), stream}));
   seeds.emplace_back("tags-both",
                      fb::Join({fb::Id3v2(40, 4, true), stream, fb::Id3v1("Title", "Artist")}));
+  seeds.emplace_back("tags-at-end", fb::Join({stream, fb::Lyrics3v2("la la"),
+                                               fb::ApeTag({{"Title", "Song"}}), fb::Id3v1("T")}));
+  seeds.emplace_back("lyrics3v1-id3v2-footer",
+                     fb::Join({stream, fb::Lyrics3v1("la"), fb::Id3v2(30, 4, true)}));
+  seeds.emplace_back("id3v1-then-ape",
+                     fb::Join({stream, fb::Id3v1("T"), fb::ApeTag({{"A", "B"}}, false)}));
+  seeds.emplace_back("riff-junk-in-data",
+                     fb::Join({fb::RiffHeader(70, stream.size()), fb::Text("LIST"),
+                               Bytes{3, 0, 0, 0, 'a', 'b', 'c', 0}, stream}));
+  seeds.emplace_back("joined-rates",
+                     fb::Join({stream, fb::MakeFrames(fb::ShapeOf(vestrak::kMpeg1, vestrak::kLayer3,
+                                                                  32, 48000), 12)}));
   Bytes cut = stream;
   cut.resize(cut.size() - 1);
   seeds.emplace_back("last-frame-cut", cut);

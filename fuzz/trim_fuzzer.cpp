@@ -2,7 +2,8 @@
 // and options taken from the input's last bytes (the information frame
 // rebuilt, as by default): first to a new file, then in place. Both saves
 // must give exactly the kept frames (CRC words filled in where the repair
-// applies) and the kept tags, with the planned information frame after the
+// applies) and the kept tags (those in front, those after the audio, the
+// ID3v1 tag), with the planned information frame after the
 // leading tag (the source's own bytes, or a new frame that counts the kept
 // frames and bytes and whose CRCs check), OutputSize bytes long, and the
 // same bytes both ways.
@@ -124,6 +125,11 @@ Bytes ExpectedOutput(const AnalysisReport& report, const SavePlan& plan, const B
   const Bytes info = InfoFrameOf(report, plan, source, written, out.size(), frames, music);
   out.insert(out.end(), info.begin(), info.end());
   out.insert(out.end(), music.begin(), music.end());
+  if (keep_tag) {
+    for (const EndTag& tag : report.EndTags) {
+      out.insert(out.end(), source.begin() + tag.Offset, source.begin() + tag.Offset + tag.Size);
+    }
+  }
   if (keep_tag && report.Id3Present) {
     out.insert(out.end(), report.Id3Tag.Bytes.begin(), report.Id3Tag.Bytes.end());
   }

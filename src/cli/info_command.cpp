@@ -33,17 +33,32 @@ std::uint32_t FrameCountOf(const AnalysisReport& report) {
   return static_cast<std::uint32_t>(report.Frames.FrameCount);
 }
 
-struct TagTexts {
-  std::string title, artist, album, year, comment, genre;
-};
+Json TagJson(const TagTexts& tag) {
+  return {{"title", tag.Title}, {"artist", tag.Artist},   {"album", tag.Album},
+          {"year", tag.Year},   {"comment", tag.Comment}, {"genre", tag.Genre}};
+}
 
-TagTexts TagTextsOf(const Id3v1Tag& tag) {
-  return {TagTextToUtf8(TagFieldText(tag, kId3v1Title)),
-          TagTextToUtf8(TagFieldText(tag, kId3v1Artist)),
-          TagTextToUtf8(TagFieldText(tag, kId3v1Album)),
-          TagTextToUtf8(TagFieldText(tag, kId3v1Year)),
-          TagTextToUtf8(TagFieldText(tag, kId3v1Comment)),
-          std::string(GenreName(tag.Bytes[kId3v1GenreByte]))};
+Json EndTagsJson(const AnalysisReport& r) {
+  Json tags = Json::array();
+  for (const EndTag& tag : r.EndTags) {
+    tags.push_back(
+        {{"type", EndTagTypeText(tag.Type)}, {"offset", tag.Offset}, {"size", tag.Size}});
+  }
+  return tags;
+}
+
+Json Id3v2Json(const AnalysisReport& r) {
+  if (!r.Id3v2) return nullptr;
+  const Id3v2Contents& tag = *r.Id3v2;
+  return {{"version", Id3v2VersionText(tag)},
+          {"size", tag.Size},
+          {"title", tag.Title},
+          {"artist", tag.Artist},
+          {"album", tag.Album},
+          {"year", tag.Year},
+          {"comment", tag.Comment},
+          {"genre", tag.Genre},
+          {"pictures", tag.Pictures}};
 }
 
 // A field the frame does not give is null.
@@ -75,6 +90,8 @@ Json ReportJson(const FileInfo& info) {
   json["riff"] = r.RiffHeader;
   json["id3v1"] = r.Id3Present;
   json["id3v2_size"] = r.Id3v2Size;
+  json["id3v2"] = Id3v2Json(r);
+  json["end_tags"] = EndTagsJson(r);
   json["version"] = MpegTables::VersionNames[stream.VersionIndex];
   json["layer"] = MpegTables::LayerNames[stream.LayerIndex];
   json["sample_rate"] = stream.SampleRate;
@@ -102,13 +119,7 @@ Json ReportJson(const FileInfo& info) {
                              {"end", info.smart->End},
                              {"all_silent", info.smart->AllSilent}};
   }
-  if (r.Id3Present) {
-    const TagTexts tag = TagTextsOf(r.Id3Tag);
-    json["tag"] = {{"title", tag.title}, {"artist", tag.artist},   {"album", tag.album},
-                   {"year", tag.year},   {"comment", tag.comment}, {"genre", tag.genre}};
-  } else {
-    json["tag"] = nullptr;
-  }
+  json["tag"] = r.Id3Present ? TagJson(TagTextsOf(r.Id3Tag)) : Json(nullptr);
   return json;
 }
 
@@ -137,7 +148,7 @@ void WriteReportText(const FileInfo& info, const InfoOptions& options, std::ostr
             {{"File:", info.path},
              {"Type:", StreamTypeText(r)},
              {"Length:", DurationText(stream, FrameCountOf(r))},
-             {"ID3:", FlagText(r.Id3Present)},
+             {"ID3:", FlagText(HasId3Tag(r))},
              {"CRC:", CrcStateText(CrcStateOf(r))}},
             7);
   if (r.Id3v2Size > 0) WriteRows(out, {{"ID3v2:", std::to_string(r.Id3v2Size) + " bytes"}}, 7);
@@ -145,6 +156,13 @@ void WriteReportText(const FileInfo& info, const InfoOptions& options, std::ostr
     WriteRows(out, {{"Info frame:", InfoFrameText(*r.InfoFrame)}}, 7);
     const std::string stale = InfoFrameStaleText(r);
     if (!stale.empty()) out << "  stale: " << stale << '\n';
+  }
+  if (!r.EndTags.empty()) out << "Tags at the end\n";
+  for (const EndTag& tag : r.EndTags) {
+    WriteRows(out,
+              {{EndTagTypeText(tag.Type),
+                std::to_string(tag.Size) + " bytes at " + std::to_string(tag.Offset)}},
+              9, "  ");
   }
 
   out << "Frames\n";
@@ -163,17 +181,14 @@ void WriteReportText(const FileInfo& info, const InfoOptions& options, std::ostr
     WriteRows(out, {{i == 0 ? "Here's the list of those found:" : "", fields[i]}}, 32, "  ");
   }
 
-  if (r.Id3Present) {
-    const TagTexts tag = TagTextsOf(r.Id3Tag);
-    std::string genre = tag.genre;
-    if (!tag.year.empty()) genre += " - " + tag.year;
+  if (const std::optional<TagTexts> tag = ShownTagTexts(r)) {
     out << "ID3\n";
     WriteRows(out,
-              {{"Title:", Printable(tag.title)},
-               {"Artist:", Printable(tag.artist)},
-               {"Album:", Printable(tag.album)},
-               {"Genre:", Printable(genre)},
-               {"Comment:", Printable(tag.comment)}},
+              {{"Title:", Printable(tag->Title)},
+               {"Artist:", Printable(tag->Artist)},
+               {"Album:", Printable(tag->Album)},
+               {"Genre:", Printable(GenreLineText(*tag))},
+               {"Comment:", Printable(tag->Comment)}},
               8, "  ");
   }
 

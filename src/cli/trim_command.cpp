@@ -90,6 +90,15 @@ std::string SavedLine(const std::string& path, const std::string& where, const D
   return line.str();
 }
 
+// The warning a save that left out more than a frame's worth of bytes that
+// were not part of the stream prints, or nothing.
+std::string LeftOutWarning(const std::string& path, const Document& document) {
+  const std::uint64_t left_out = LeftOutBytesWorthAWarning(document.Report());
+  if (left_out == 0) return {};
+  return path + ": warning: left out " + std::to_string(left_out) +
+         " bytes that were not part of the MPEG stream (junk, gaps or another stream)\n";
+}
+
 // Trims one file.
 FileReport TrimOne(const TrimOptions& options, Destinations& destinations,
                    const BatchInput& input) {
@@ -107,6 +116,7 @@ FileReport TrimOne(const TrimOptions& options, Destinations& destinations,
       report.out += input.path + ": nothing to cut or clean, left as it is\n";
     } else {
       report.out += SavedLine(input.path, "in place", document, plan);
+      report.err = LeftOutWarning(input.path, document);
     }
     return report;
   }
@@ -115,6 +125,7 @@ FileReport TrimOne(const TrimOptions& options, Destinations& destinations,
   const std::string destination = destinations.Claim(input, name);
   document.SaveAs(plan, destination, progress);
   report.out += SavedLine(input.path, destination, document, plan);
+  report.err = LeftOutWarning(input.path, document);
   return report;
 }
 
@@ -156,7 +167,7 @@ CLI::App* AddTrimCommand(CLI::App& app, TrimOptions& o) {
                   "frames whose peak stays below the threshold go, if at least half a second; "
                   "the frames the first sound needs to decode right are kept, and one after the "
                   "last");
-  trim->add_flag("--drop-tag", o.drop_tag, "Leave out the ID3 tags (ID3v1 and ID3v2)");
+  trim->add_flag("--drop-tag", o.drop_tag, "Leave out every tag (ID3v2, APEv2, Lyrics3, ID3v1)");
   trim->add_flag("--no-crc-fix", o.no_crc_fix, "Leave CRC words that are all zero as they are");
   trim->add_flag("--no-info-frame", o.no_info_frame,
                  "Write the frames alone: no new Xing/Info frame, which players read for the "

@@ -122,6 +122,46 @@ std::string BatchResultText(const SaveSummary& summary) {
          std::to_string(summary.BytesSaved) + " bytes saved";
 }
 
+TagTexts TagTextsOf(const Id3v1Tag& tag) {
+  return {TagTextToUtf8(TagFieldText(tag, kId3v1Title)),
+          TagTextToUtf8(TagFieldText(tag, kId3v1Artist)),
+          TagTextToUtf8(TagFieldText(tag, kId3v1Album)),
+          TagTextToUtf8(TagFieldText(tag, kId3v1Year)),
+          TagTextToUtf8(TagFieldText(tag, kId3v1Comment)),
+          std::string(GenreName(tag.Bytes[kId3v1GenreByte]))};
+}
+
+std::optional<TagTexts> ShownTagTexts(const AnalysisReport& report) {
+  if (report.Id3Present) return TagTextsOf(report.Id3Tag);
+  if (!report.Id3v2) return std::nullopt;
+  const Id3v2Contents& tag = *report.Id3v2;
+  return TagTexts{tag.Title, tag.Artist, tag.Album, tag.Year, tag.Comment, tag.Genre};
+}
+
+std::string GenreLineText(const TagTexts& texts) {
+  return texts.Year.empty() ? texts.Genre : texts.Genre + " - " + texts.Year;
+}
+
+const char* EndTagTypeText(EndTagType type) {
+  switch (type) {
+    case EndTagType::kApeV2:
+      return "APEv2";
+    case EndTagType::kLyrics3v1:
+      return "Lyrics3v1";
+    case EndTagType::kLyrics3v2:
+      return "Lyrics3v2";
+    case EndTagType::kId3v2:
+      return "ID3v2";
+    case EndTagType::kId3v1:
+      break;
+  }
+  return "ID3v1";
+}
+
+std::string Id3v2VersionText(const Id3v2Contents& contents) {
+  return "2." + std::to_string(contents.MajorVersion);
+}
+
 std::string ShownMessage(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   return message;

@@ -5,6 +5,7 @@
 // keeps numbers and names; the words the user reads are made here.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,29 @@ std::string InfoFrameStaleText(const AnalysisReport& report);
 // What the decoded silence proposal took as silence: "below -60 dBFS peak";
 // up to one decimal, "-62.5".
 std::string SmartThresholdText(double threshold_db);
+
+// The six fields of the "ID3" page, as UTF-8.
+struct TagTexts {
+  std::string Title, Artist, Album, Year, Comment, Genre;
+};
+
+// The fields of an ID3v1 tag: its text converted from Windows-1252, its
+// genre byte named.
+TagTexts TagTextsOf(const Id3v1Tag& tag);
+
+// The fields the "ID3" page shows: the ID3v1 tag's when there is one, else
+// those of the ID3v2 tag the analysis read; none when there is neither.
+std::optional<TagTexts> ShownTagTexts(const AnalysisReport& report);
+
+// The genre line of the "ID3" page: the genre, then " - " and the year when
+// there is one ("Rock - 1999").
+std::string GenreLineText(const TagTexts& texts);
+
+// "APEv2", "Lyrics3v1", "Lyrics3v2", "ID3v2", "ID3v1"
+const char* EndTagTypeText(EndTagType type);
+
+// The tag's version as "2.3".
+std::string Id3v2VersionText(const Id3v2Contents& contents);
 
 // An error message as it is shown: one that ends in a letter or digit
 // (anything above ".") gets a full stop.

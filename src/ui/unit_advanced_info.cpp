@@ -8,7 +8,6 @@
 
 #include "core/scan/analyse_file.h"
 #include "text/display_text.h"
-#include "core/mpeg/id3v1_fields.h"
 #include "ui/window_font.h"
 
 namespace vestrak::ui {
@@ -45,10 +44,6 @@ QLineEdit* NewFieldEdit(QWidget* page, int top) {
   edit->setPalette(palette);
   edit->setGeometry(56, top, 153, 13);
   return edit;
-}
-
-QString TagText(const std::string& bytes) {
-  return QString::fromStdString(TagTextToUtf8(bytes));
 }
 
 QString YesNo(bool flag) {
@@ -145,14 +140,15 @@ void TFormAdvancedInfo::FillAdvancedInfo(const AnalysisReport& report) {
   for (const std::string& field : InconsistentFieldTexts(report))
     ListBoxInconsistent->addItem(QString::fromStdString(field));
 
-  PageControlInfo->setTabVisible(PageControlInfo->indexOf(TabSheetID3), report.Id3Present);
-  if (report.Id3Present) {
-    const Id3v1Tag& tag = report.Id3Tag;
-    EditTitle->setText(TagText(TagFieldText(tag, kId3v1Title)));
-    EditArtist->setText(TagText(TagFieldText(tag, kId3v1Artist)));
-    EditAlbum->setText(TagText(TagFieldText(tag, kId3v1Album)));
-    EditComment->setText(TagText(TagFieldText(tag, kId3v1Comment)));
-    EditGenre->setText(TagText(GenreText(tag)));
+  // The ID3v1 tag's fields when there is one, else the ID3v2 tag's.
+  const std::optional<TagTexts> tag = ShownTagTexts(report);
+  PageControlInfo->setTabVisible(PageControlInfo->indexOf(TabSheetID3), tag.has_value());
+  if (tag) {
+    EditTitle->setText(QString::fromStdString(tag->Title));
+    EditArtist->setText(QString::fromStdString(tag->Artist));
+    EditAlbum->setText(QString::fromStdString(tag->Album));
+    EditComment->setText(QString::fromStdString(tag->Comment));
+    EditGenre->setText(QString::fromStdString(GenreLineText(*tag)));
     // Long texts show their beginning, as a fresh edit would.
     for (QLineEdit* edit : {EditTitle, EditArtist, EditAlbum, EditComment, EditGenre})
       edit->setCursorPosition(0);

@@ -24,8 +24,9 @@ class TFormAdvancedInfo : public QDialog {
 
   // Writes the report's frame counts, start and end defects, changing
   // header fields and tag fields into the pages. The "ID3" page is shown
-  // only when the file has a tag; without one its edits keep the texts of
-  // the last file that had one.
+  // only when the file has a tag (the ID3v1 tag's fields, else the ID3v2
+  // tag's); without one its edits keep the texts of the last file that had
+  // one.
   void FillAdvancedInfo(const AnalysisReport& report);
   void ButtonOkClick();
 

@@ -481,7 +481,7 @@ void TFormMain::RenderInformation() {
   }
   const AnalysisReport& report = model_.Report();
   SetTextIfOther(c.EditProperties, FromStd(StreamTypeText(report)));
-  SetTextIfOther(c.EditID3, QString::fromLatin1(FlagText(report.Id3Present)));
+  SetTextIfOther(c.EditID3, QString::fromLatin1(FlagText(HasId3Tag(report))));
   SetTextIfOther(c.EditCRC, QString::fromLatin1(CrcStateText(CrcStateOf(report))));
   SetTextIfOther(
       c.EditLength,

@@ -96,6 +96,64 @@ TEST_F(InfoCommand, FailedFileDoesNotStopTheOthers) {
   EXPECT_EQ(all[2]["error"], "Failed to find a valid MPEG header - this is not an MPEG file!");
 }
 
+// Twenty frames of 417 bytes, an APEv2 tag, a Lyrics3 v2 tag and an ID3v2
+// tag with its footer at the end; no tag in front, no ID3v1 tag.
+TEST_F(InfoCommand, TagsAtTheEndAndAnId3v2TagAlone) {
+  const Bytes ape = testing::ApeTag({{"Title", "Song"}});
+  const Bytes lyrics = testing::Lyrics3v2("la la");
+  const Bytes id3 = testing::Id3v2(40, 4, true);
+  testing::WriteFile(dir.File("tagged.mp3"),
+                     testing::Join({testing::MakeFrames(FrameShape{}, 20), ape, lyrics, id3}));
+  const std::size_t at = 20 * 417;
+
+  const Result text = Run("info tagged.mp3");
+  EXPECT_EQ(text.status, 0);
+  const std::string expected_head =
+      "File:   tagged.mp3\n"
+      "Type:   MPEG 1 layer III - 128kbps 44100Hz joint-stereo\n"
+      "Length: 0:00\n"
+      "ID3:    yes\n"
+      "CRC:    no\n"
+      "Tags at the end\n"
+      "  APEv2     " +
+      std::to_string(ape.size()) + " bytes at " + std::to_string(at) +
+      "\n"
+      "  Lyrics3v2 " +
+      std::to_string(lyrics.size()) + " bytes at " + std::to_string(at + ape.size()) +
+      "\n"
+      "  ID3v2     60 bytes at " +
+      std::to_string(at + ape.size() + lyrics.size()) +
+      "\n"
+      "Frames\n"
+      "  Total number of frames:          20\n"
+      "  Number of missing frame headers: 0\n"
+      "  First frame(s) invalid:          no\n"
+      "  First frame missing:             no\n"
+      "  Last frame incomplete:           no\n";
+  EXPECT_EQ(text.out.substr(0, expected_head.size()), expected_head);
+  // The ID3 page's fields come from the ID3v2 tag when there is no ID3v1 tag.
+  EXPECT_NE(text.out.find("ID3\n  Title:   Title\n  Artist:  \n"), std::string::npos) << text.out;
+
+  const Result json = Run("info --json tagged.mp3");
+  EXPECT_EQ(json.status, 0);
+  const nlohmann::json file = nlohmann::json::parse(json.out)[0];
+  EXPECT_EQ(
+      file["end_tags"],
+      nlohmann::json::parse(
+          "[{\"type\": \"APEv2\", \"offset\": " + std::to_string(at) +
+          ", \"size\": " + std::to_string(ape.size()) +
+          "}, {\"type\": \"Lyrics3v2\", \"offset\": " + std::to_string(at + ape.size()) +
+          ", \"size\": " + std::to_string(lyrics.size()) + "}, {\"type\": \"ID3v2\", \"offset\": " +
+          std::to_string(at + ape.size() + lyrics.size()) + ", \"size\": 60}]"));
+  EXPECT_EQ(file["id3v2"]["version"], "2.4");
+  EXPECT_EQ(file["id3v2"]["size"], 60);
+  EXPECT_EQ(file["id3v2"]["title"], "Title");
+  EXPECT_EQ(file["id3v2"]["pictures"], 0);
+  EXPECT_EQ(file["tag"], nullptr);
+  EXPECT_EQ(file["last_frame_incomplete"], false);
+  EXPECT_EQ(file["missing_headers"], 0);
+}
+
 TEST_F(InfoCommand, EveryFileFailing) {
   const Result r = Run("info --json missing.mp3");
   EXPECT_EQ(r.status, 1);

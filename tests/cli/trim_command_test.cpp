@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "support/frame_builder.h"
+#include "support/real_files.h"
 #include "support/run_program.h"
+#include "support/taggers.h"
 #include "support/temp_dir.h"
 
 namespace vestrak {
@@ -198,6 +201,90 @@ TEST(TimeText, Forms) {
                           "1.5.2", "1:2.x", "-1", " 1", "1e3"}) {
     EXPECT_EQ(cli::ParseTimeText(bad), std::nullopt) << bad;
   }
+}
+
+// ---- streams that change format, junk in front ---------------------------------
+
+// Lines ffmpeg reports decoding `path`.
+std::size_t DecodeErrors(const std::string& path) {
+  const std::string out = testing::RunAndRead("ffmpeg -v error -i '" + path + "' -f null - 2>&1");
+  return static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+}
+
+struct JoinedRow {
+  const char* name;
+  const char* first;   // the stream kept
+  const char* second;  // a stream of another format after it, or none
+  std::size_t junk;    // bytes of junk in front
+};
+void PrintTo(const JoinedRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class JoinedFiles : public ::testing::TestWithParam<JoinedRow> {};
+
+// Real encoder files joined, or with junk in front: the output holds the
+// first stream's frames and nothing else, and the warning names every byte
+// left out.
+TEST_P(JoinedFiles, NoGarbageWrittenAndTheRestNamed) {
+  const JoinedRow& row = GetParam();
+  VESTRAK_REQUIRE(testing::HaveTool("ffmpeg"), "ffmpeg");
+  VESTRAK_REQUIRE(testing::HaveTool("mp3check"), "mp3check");
+  testing::TempDir dir;
+  const Bytes first = testing::ReadFile(testing::DataFile(row.first));
+  const Bytes second = row.second ? testing::ReadFile(testing::DataFile(row.second)) : Bytes{};
+  testing::WriteFile(dir.File("first.mp3"), first);
+  testing::WriteFile(dir.File("in.mp3"), testing::Join({testing::Junk(row.junk), first, second}));
+
+  const Result r = testing::RunProgram(dir, VESTRAK_CLI_PATH, "trim -o out.mp3 in.mp3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "in.mp3: warning: left out " + std::to_string(row.junk + second.size()) +
+                       " bytes that were not part of the MPEG stream (junk, gaps or another "
+                       "stream)\n");
+  EXPECT_LE(DecodeErrors(dir.File("out.mp3")), DecodeErrors(dir.File("first.mp3")));
+  // mp3check finds neither junk nor a change of the stream's constant
+  // parameters (a variable bitrate may switch).
+  const std::string check = testing::RunAndRead("mp3check -e '" + dir.File("out.mp3") + "'");
+  EXPECT_EQ(check.find("junk"), std::string::npos) << check;
+  EXPECT_EQ(check.find("constant parameter"), std::string::npos) << check;
+  const std::string source_check = testing::RunAndRead("mp3check -e '" + dir.File("in.mp3") + "'");
+  EXPECT_TRUE(source_check.find("junk") != std::string::npos ||
+              source_check.find("constant parameter") != std::string::npos)
+      << "mp3check sees what is wrong with the source: " << source_check;
+  // The frames alone are the first stream's, less its information frame.
+  ASSERT_EQ(testing::RunProgram(dir, VESTRAK_CLI_PATH, "trim --no-info-frame -o frames.mp3 in.mp3")
+                .status,
+            0);
+  const Bytes out = testing::ReadFile(dir.File("frames.mp3"));
+  ASSERT_LE(out.size(), first.size());
+  EXPECT_TRUE(std::equal(out.rbegin(), out.rend(), first.rbegin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, JoinedFiles,
+    ::testing::Values(JoinedRow{"From44100To48000Hz", "lame-cbr128.mp3", "lame-crc.mp3", 0},
+                      JoinedRow{"FromMpeg1ToMpeg2", "lame-cbr128.mp3", "lame-mpeg2.mp3", 0},
+                      JoinedRow{"FromMpeg2ToMpeg1", "lame-mpeg2.mp3", "lame-cbr128.mp3", 0},
+                      JoinedRow{"JunkInFront", "lame-cbr128.mp3", nullptr, 200 * 1024},
+                      JoinedRow{"JunkInFrontOfJoined", "lame-vbr.mp3", "lame-mpeg25.mp3", 5000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrimWarning, NoneForAFrameOrLessLeftOut) {
+  testing::TempDir dir;
+  testing::WriteFile(
+      dir.File("in.mp3"),
+      testing::Join({testing::Junk(417), testing::MakeFrames(testing::FrameShape{}, 20)}));
+  const Result r = testing::RunProgram(dir, VESTRAK_CLI_PATH, "trim -o out.mp3 in.mp3");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  testing::WriteFile(
+      dir.File("in.mp3"),
+      testing::Join({testing::Junk(419), testing::MakeFrames(testing::FrameShape{}, 20)}));
+  const Result more =
+      testing::RunProgram(dir, VESTRAK_CLI_PATH, "trim --overwrite -o out.mp3 in.mp3");
+  EXPECT_EQ(more.err,
+            "in.mp3: warning: left out 419 bytes that were not part of the MPEG stream "
+            "(junk, gaps or another stream)\n");
 }
 
 }  // namespace

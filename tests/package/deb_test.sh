@@ -44,6 +44,7 @@ depends="$(dpkg-deb --field "$deb" Depends)"
 for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc\\+\\+6 qt6-qpa-plugins; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+grep -Eq '(^|, )libtag1v5' <<<"$depends" || fail "Depends lacks libtag1v5 (the tag reader's): $depends"
 
 # lintian: no error and no warning. What remains is overridden in the
 # package's own overrides file, each with its reason, and an override that
@@ -75,6 +76,8 @@ expected=(usr/bin/vestrak-cli usr/share/man/man1/vestrak-cli.1.gz
 for size in 16 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/vestrak.png")
 done
+[ -n "$(find "$root/usr/lib" -path '*/vestrak/modules/libvestrak-taglib.so' 2>/dev/null)" ] ||
+  fail "the package lacks the tag reader module libvestrak-taglib.so"
 for path in "${expected[@]}"; do
   [ -f "$root/$path" ] || fail "the package lacks /$path"
 done
@@ -127,6 +130,12 @@ status=0
 "$build/vestrak-cli" info sample.mp3 >built.txt 2>&1
 diff -u built.txt packaged.txt >&2 || fail "the packaged vestrak-cli info differs from the built one"
 grep -q '^Type: *MPEG 1 layer III' packaged.txt || fail "vestrak-cli info: $(cat packaged.txt)"
+
+# The tag reader module is found beside the unpacked programs: an ID3v2 tag's
+# title comes through.
+{ printf 'ID3\003\000\000\000\000\000\020TIT2\000\000\000\006\000\000\003Title'; cat sample.mp3; } >tagged.mp3
+"$cli" info --json tagged.mp3 >tagged.json 2>&1 || { cat tagged.json >&2; fail "vestrak-cli info of a tagged file"; }
+grep -q '"title": "Title"' tagged.json || fail "the ID3v2 title did not come through: $(cat tagged.json)"
 
 # No display is needed to ask the window program for its version.
 out="$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/vestrak" --version)"

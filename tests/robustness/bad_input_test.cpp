@@ -157,9 +157,11 @@ const BadInput kBadInputs[] = {
      kNoMpegHeaderMessage, kNoMpegHeaderMessage},
     {"Jpeg", [](const TempDir& d) { return WriteInput(d, "photo.mp3", Jpeg()); },
      kNoMpegHeaderMessage, kNoMpegHeaderMessage},
+    // A header found in random bytes starts a stream only when another
+    // follows its frame: none does here, so no header is found at all.
     {"RandomMebibyte",
      [](const TempDir& d) { return WriteInput(d, "random.mp3", RandomBytes(kMebibyte, 2024)); },
-     kNotMpegFileMessage, kNotMpegFileMessage},
+     kNoMpegHeaderMessage, kNoMpegHeaderMessage},
     {"AllBytesFF",
      [](const TempDir& d) { return WriteInput(d, "ff.mp3", testing::Filled(65536, 0xFF)); },
      kNoMpegHeaderMessage, kNoMpegHeaderMessage},

@@ -1,5 +1,6 @@
 #include "support/frame_builder.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 // The tables below are written out from the standards, not taken from src/:
@@ -430,6 +431,48 @@ Bytes Id3v2(std::size_t body_length, unsigned major, bool footer) {
     Append(tag, foot);
   }
   return tag;
+}
+
+Bytes ApeTag(std::initializer_list<std::pair<std::string, std::string>> items, bool header,
+             std::uint32_t version) {
+  // Each item: value length (LE32), flags (LE32, 0: UTF-8 text), key, 0, value.
+  Bytes body;
+  for (const auto& [key, value] : items) {
+    Bytes item(8, 0);
+    PutLittleEndian32(item, 0, static_cast<std::uint32_t>(value.size()));
+    Append(item, Text(key));
+    item.push_back(0);
+    Append(item, Text(value));
+    Append(body, item);
+  }
+  const bool with_header = header && version == 2000;
+  const auto frame = [&](bool is_header) {
+    Bytes out = Text("APETAGEX");
+    out.resize(32, 0);
+    PutLittleEndian32(out, 8, version);
+    PutLittleEndian32(out, 12, static_cast<std::uint32_t>(body.size() + 32));
+    PutLittleEndian32(out, 16, static_cast<std::uint32_t>(items.size()));
+    PutLittleEndian32(out, 20, (with_header ? 0x80000000u : 0u) | (is_header ? 0x20000000u : 0u));
+    return out;
+  };
+  Bytes tag;
+  if (with_header) tag = frame(true);
+  Append(tag, body);
+  Append(tag, frame(false));
+  return tag;
+}
+
+Bytes Lyrics3v1(const std::string& text) {
+  return Text("LYRICSBEGIN" + text + "LYRICSEND");
+}
+
+Bytes Lyrics3v2(const std::string& text) {
+  char length[6];
+  std::snprintf(length, sizeof length, "%05zu", text.size());
+  const std::string fields = "LYRICSBEGIN" + std::string("LYR") + length + text;
+  char size[7];
+  std::snprintf(size, sizeof size, "%06zu", fields.size());
+  return Text(fields + size + "LYRICS200");
 }
 
 Bytes RiffHeader(std::size_t header_length, std::size_t data_length) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/mpeg/mpeg_header.h"
@@ -111,6 +112,16 @@ Bytes Id3v1(const std::string& title, const std::string& artist = "", const std:
 // An ID3v2 tag of `body_length` bytes after its 10-byte header (v2.`major`),
 // optionally with a footer; the body is padding with a short text frame.
 Bytes Id3v2(std::size_t body_length, unsigned major = 3, bool footer = false);
+// An APEv2 tag holding text items {key, value}, with its 32-byte header when
+// `header` (flag bit 31 set in both) and always its 32-byte footer; version
+// 1000 makes an APEv1 tag, which has no header.
+Bytes ApeTag(std::initializer_list<std::pair<std::string, std::string>> items, bool header = true,
+             std::uint32_t version = 2000);
+// A Lyrics3 v1 tag: "LYRICSBEGIN", the text, "LYRICSEND".
+Bytes Lyrics3v1(const std::string& text);
+// A Lyrics3 v2 tag: "LYRICSBEGIN", one "LYR" field holding the text, the
+// six-digit size of both, "LYRICS200".
+Bytes Lyrics3v2(const std::string& text);
 // A RIFF/WAVE header of `header_length` bytes whose data chunk holds
 // `data_length` bytes; 70 and 72 are what MP3-in-WAV writers produce.
 Bytes RiffHeader(std::size_t header_length, std::size_t data_length);

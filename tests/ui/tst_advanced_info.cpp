@@ -58,6 +58,7 @@ class TestAdvancedInfo : public QObject {
   void framePage();
   void inconsistentFields_data();
   void inconsistentFields();
+  void id3v2FieldsWithoutAnId3v1Tag();
   void tagFields_data();
   void tagFields();
   void pageOfTheTagOnlyWithATag();
@@ -247,6 +248,33 @@ void TestAdvancedInfo::pageOfTheTagOnlyWithATag() {
 
   form.FillAdvancedInfo(tagged);
   QCOMPARE(VisibleTabs(form.PageControlInfo), (QStringList{"Frames", "Errors", "ID3"}));
+}
+
+void TestAdvancedInfo::id3v2FieldsWithoutAnId3v1Tag() {
+  AnalysisReport report = PlainReport();
+  vestrak::Id3v2Contents id3;
+  id3.MajorVersion = 4;
+  id3.Title = "Caf\xc3\xa9 \xe2\x82\xac";  // UTF-8, as TagLib gives it
+  id3.Artist = "Artist";
+  id3.Album = "Album";
+  id3.Year = "2004";
+  id3.Comment = "Said so";
+  id3.Genre = "Jazz";
+  report.Id3v2 = id3;
+  TFormAdvancedInfo form;
+  form.FillAdvancedInfo(report);
+  QCOMPARE(VisibleTabs(form.PageControlInfo), (QStringList{"Frames", "Errors", "ID3"}));
+  QCOMPARE(form.EditTitle->text(), QStringLiteral("Café €"));
+  QCOMPARE(form.EditArtist->text(), QStringLiteral("Artist"));
+  QCOMPARE(form.EditAlbum->text(), QStringLiteral("Album"));
+  QCOMPARE(form.EditGenre->text(), QStringLiteral("Jazz - 2004"));
+  QCOMPARE(form.EditComment->text(), QStringLiteral("Said so"));
+
+  // An ID3v1 tag as well: its fields are the ones shown.
+  SetTag(report, vestrak::testing::Id3v1("One", "Two", "Three", "", "", 13));
+  form.FillAdvancedInfo(report);
+  QCOMPARE(form.EditTitle->text(), QStringLiteral("One"));
+  QCOMPARE(form.EditGenre->text(), QStringLiteral("Pop"));
 }
 
 void TestAdvancedInfo::okAndEscapeClose() {

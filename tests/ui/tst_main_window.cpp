@@ -98,6 +98,8 @@ class TestMainWindow : public QObject {
   void captionsFitTheirControls();
   void openRealFile_data();
   void openRealFile();
+  void id3FieldForEachKindOfTag_data();
+  void id3FieldForEachKindOfTag();
   void badCrcShowsBad();
   void failingOpen_data();
   void failingOpen();
@@ -243,6 +245,36 @@ void TestMainWindow::openRealFile_data() {
                                  << "0:09"
                                  << "yes"
                                  << "no";
+}
+
+void TestMainWindow::id3FieldForEachKindOfTag_data() {
+  QTest::addColumn<QByteArray>("front");
+  QTest::addColumn<QByteArray>("end");
+  QTest::addColumn<QString>("id3");
+  const auto bytes = [](const Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()));
+  };
+  QTest::newRow("none") << QByteArray() << QByteArray() << "no";
+  QTest::newRow("ID3v2 in front only") << bytes(vestrak::testing::Id3v2(100)) << QByteArray()
+                                       << "yes";
+  QTest::newRow("ID3v2 at the end only")
+      << QByteArray() << bytes(vestrak::testing::Id3v2(100, 4, true)) << "yes";
+  QTest::newRow("ID3v1") << QByteArray() << bytes(vestrak::testing::Id3v1("Title")) << "yes";
+  QTest::newRow("APEv2 only") << QByteArray()
+                              << bytes(vestrak::testing::ApeTag({{"Title", "Song"}})) << "no";
+}
+
+void TestMainWindow::id3FieldForEachKindOfTag() {
+  QFETCH(QByteArray, front);
+  QFETCH(QByteArray, end);
+  QFETCH(QString, id3);
+  TempDir dir;
+  Bytes file(front.begin(), front.end());
+  vestrak::testing::Append(file, Frames(20));
+  vestrak::testing::Append(file, Bytes(end.begin(), end.end()));
+  auto form = NewWindow();
+  OpenThroughMenu(*form, WriteFile(dir, "tagged.mp3", file));
+  QCOMPARE(form->Controls().EditID3->text(), id3);
 }
 
 void TestMainWindow::openRealFile() {

@@ -12,6 +12,8 @@ inline constexpr const char* kNoMpegHeaderMessage =
 inline constexpr const char* kFileTooBigMessage = "File too big";
 inline constexpr const char* kNotMpegFileMessage =
     "Error analysing this file - probably not an MPEG file";
+inline constexpr const char* kTagReaderMissingMessage =
+    "Cannot read the ID3v2 tag: the module libvestrak-taglib.so is missing - reinstall Vestrak";
 
 // ---- decoding the edges ("Smart" silence) --------------------------------
 inline constexpr const char* kDecoderFailedMessage = "Failed to start the MPEG audio decoder";

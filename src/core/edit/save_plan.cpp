@@ -133,6 +133,12 @@ SavePlan PlanSave(const AnalysisReport& report, const Selection& selection,
         static_cast<std::uint64_t>(plan.KeptFrames),
         FrameBytes(report.Frames, plan.FirstFrame, plan.KeptFrames));
   }
+  // The tags after the audio, byte for byte and in their order.
+  if (options.KeepTags) {
+    for (const EndTag& tag : report.EndTags) {
+      add(PlanPiece::Kind::kSourceBytes, tag.Offset, tag.Size, tag.Size);
+    }
+  }
   if (options.KeepTags && report.Id3Present) {
     const std::uint64_t at = plan.OwnBytes.size();
     plan.OwnBytes.insert(plan.OwnBytes.end(), report.Id3Tag.Bytes.begin(),

@@ -21,7 +21,8 @@ struct Selection {
 };
 
 struct SaveOptions {
-  bool KeepTags = true;       // the ID3v2 tags in front and the ID3v1 tag at the end
+  bool KeepTags = true;       // the ID3v2 tags in front, the tags after the audio
+                              // (APEv2, Lyrics3, ID3v2) and the ID3v1 tag at the end
   bool FixMissingCrc = true;  // fill in CRC words that the encoder left all zero
   bool PreserveDate = true;   // an in-place save gives the file back its modification time
   // Put a new information frame (Xing/Info + LAME) before the kept frames of

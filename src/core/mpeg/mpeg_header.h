@@ -38,6 +38,7 @@ inline std::uint16_t ReadLittleEndian16(const std::uint8_t* bytes) {
 // b0 and the top three bits of b1 all set.
 inline constexpr std::uint32_t kSyncMask = 0x0000E0FF;
 inline constexpr std::uint32_t kProtectionMask = 0x00000100;  // b1 bit 0
+inline constexpr std::uint32_t kVersionMask = 0x00001800;     // b1 bits 4-3
 inline constexpr std::uint32_t kLayerMask = 0x00000600;       // b1 bits 2-1
 inline constexpr std::uint32_t kBitrateMask = 0x00F00000;     // b2 bits 7-4
 inline constexpr std::uint32_t kSampleRateMask = 0x000C0000;  // b2 bits 3-2
@@ -49,11 +50,13 @@ inline constexpr std::uint32_t kCopyrightMask = 0x08000000;    // b3 bit 3
 inline constexpr std::uint32_t kOriginalMask = 0x04000000;     // b3 bit 2
 inline constexpr std::uint32_t kEmphasisMask = 0x03000000;     // b3 bits 1-0
 
-// Two frames belong to one stream when b0, the sync bits and layer of b1
-// (b1 & 0xE6) and the sample-rate index of b2 (b2 & 0x0C) agree. Version,
-// protection, bitrate, padding, private bit and all of b3 may differ.
-inline constexpr std::uint32_t kStreamKeyMask = 0x000CE6FF;
-static_assert(kStreamKeyMask == (kSyncMask | kLayerMask | kSampleRateMask));
+// Two frames belong to one stream when b0, the sync bits, version and layer
+// of b1 (b1 & 0xFE) and the sample-rate index of b2 (b2 & 0x0C) agree: the
+// version and the sample-rate index together name the sample rate, and the
+// version picks the tables a frame is measured with. Protection, bitrate,
+// padding, private bit and all of b3 may differ.
+inline constexpr std::uint32_t kStreamKeyMask = 0x000CFEFF;
+static_assert(kStreamKeyMask == (kSyncMask | kVersionMask | kLayerMask | kSampleRateMask));
 
 constexpr bool HasSync(std::uint32_t w) { return (w & kSyncMask) == kSyncMask; }
 constexpr unsigned VersionIndexOf(std::uint32_t w) { return (w >> 11) & 3; }

@@ -14,8 +14,14 @@ namespace {
 constexpr std::uint32_t kRiffMinSize = 70;
 // "RIFF" as a little-endian word.
 constexpr std::uint32_t kRiffWord = 0x46464952;
-// MP3-in-WAV writers put the data chunk, and so the stream, at one of these.
+// Where MP3-in-WAV writers put the data chunk, and so the stream, when the
+// chunks cannot be walked to it.
 constexpr std::uint32_t kRiffStreamOffsets[] = {70, 72};
+// "RIFF", the size of the rest, "WAVE"; then chunks of an id, a 32-bit
+// little-endian payload size, the payload and a pad byte when that is odd.
+constexpr std::uint32_t kRiffFormOffset = 8;
+constexpr std::uint32_t kRiffChunksOffset = 12;
+constexpr std::uint32_t kRiffChunkHeaderSize = 8;
 
 // ID3v2 (id3.org, ID3 tag version 2.2, 2.3 and 2.4, section 3.1):
 //
@@ -63,6 +69,25 @@ std::uint32_t Id3v2TagLength(const std::uint8_t* tag, std::uint32_t available) {
   return length <= available ? static_cast<std::uint32_t>(length) : 0;
 }
 
+// The ID3v2 tag whose contents the report shows: the first in front, else
+// the last at the end.
+std::optional<Id3v2Contents> ShownId3v2Contents(const std::uint8_t* data, std::uint32_t size,
+                                                const AnalysisReport& report) {
+  std::uint32_t offset = 0;
+  std::uint32_t length = report.Id3v2Size > 0 ? Id3v2TagLength(data, size) : 0;
+  if (length == 0) {
+    for (const EndTag& tag : report.EndTags) {
+      if (tag.Type != EndTagType::kId3v2) continue;
+      offset = tag.Offset;
+      length = tag.Size;
+    }
+  }
+  if (length == 0) return std::nullopt;
+  std::optional<Id3v2Contents> contents = ReadId3v2Contents(data + offset, length);
+  if (contents) contents->Size = length;
+  return contents;
+}
+
 bool Accepted(const ScanResult& scan, std::uint32_t length) {
   // 64-bit: a growing table may hold more frames than 8 x count fits in 32.
   const std::int64_t count = scan.Frames.FrameCount;
@@ -76,13 +101,34 @@ bool DetectRiffHeader(const std::uint8_t* data, std::uint32_t size, AnalysisRepo
   std::uint32_t first_word = 0;
   if (size >= kRiffMinSize) first_word = ReadHeaderWord(data);
   report.RiffHeader = first_word == kRiffWord;
+  report.RiffDataOffset = report.RiffHeader ? FindRiffDataOffset(data, size) : 0;
   return report.RiffHeader;
+}
+
+std::uint32_t FindRiffDataOffset(const std::uint8_t* data, std::uint32_t size) {
+  if (size < kRiffChunksOffset || std::memcmp(data, "RIFF", 4) != 0 ||
+      std::memcmp(data + kRiffFormOffset, "WAVE", 4) != 0) {
+    return 0;
+  }
+  // 64-bit: a chunk size near 4 GiB must not wrap the position.
+  std::uint64_t at = kRiffChunksOffset;
+  while (at + kRiffChunkHeaderSize <= size) {
+    const std::uint64_t payload = at + kRiffChunkHeaderSize;
+    if (std::memcmp(data + at, "data", 4) == 0) return static_cast<std::uint32_t>(payload);
+    const std::uint32_t length = ReadHeaderWord(data + at + 4);
+    at = payload + length + (length & 1u);
+  }
+  return 0;
 }
 
 void CaptureId3v1Tag(const std::uint8_t* data, std::uint32_t& size, AnalysisReport& report) {
   report.Id3Present = false;
   if (size < kId3v1Size) return;
   std::memcpy(report.Id3Tag.Bytes.data(), data + size - kId3v1Size, kId3v1Size);
+  // "TAG" inside another tag that ends the file, such as the "APETAGEX" of
+  // an APEv2 footer 131 bytes from the end, begins no ID3v1 tag.
+  const EndTag last = MatchEndTag(data, 0, size);
+  if (last && last.Type != EndTagType::kId3v1) return;
   if (std::memcmp(report.Id3Tag.Bytes.data(), "TAG", 3) == 0) {
     report.Id3Present = true;
     size -= kId3v1Size;
@@ -146,6 +192,9 @@ void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progres
   DetectRiffHeader(data, size, report);
   CaptureId3v1Tag(data, size, report);
   report.Id3v2Size = MeasureId3v2Tags(data, size);
+  report.EndTags = FindEndTags(data, report.Id3v2Size, size);
+  report.Id3v2 = ShownId3v2Contents(data, size, report);
+  if (!report.EndTags.empty()) size = report.EndTags.front().Offset;
   AnalyseFile(data, size, progress, report);
   ReadLeadingInfoFrame(data, size, report);
   report.DurationSeconds = static_cast<std::int32_t>(
@@ -158,8 +207,16 @@ bool IsVbr(const ScanResult& report) {
 
 bool FirstFrameMissing(const AnalysisReport& report) {
   if (!report.RiffHeader) return report.FirstHeaderOffset != 0;
+  if (report.RiffDataOffset != 0) return report.FirstHeaderOffset != report.RiffDataOffset;
   return std::find(std::begin(kRiffStreamOffsets), std::end(kRiffStreamOffsets),
                    report.FirstHeaderOffset) == std::end(kRiffStreamOffsets);
+}
+
+bool HasId3Tag(const AnalysisReport& report) {
+  if (report.Id3Present || report.Id3v2Size > 0) return true;
+  return std::any_of(report.EndTags.begin(), report.EndTags.end(), [](const EndTag& tag) {
+    return tag.Type == EndTagType::kId3v2 || tag.Type == EndTagType::kId3v1;
+  });
 }
 
 CrcState CrcStateOf(const ScanResult& report) {
@@ -179,6 +236,25 @@ std::uint64_t AudioBytes(const ScanResult& report) {
   std::uint64_t total = 0;
   for (const FrameRecord& frame : report.Frames) total += frame.Size;
   return total;
+}
+
+std::uint64_t BytesOutsideStream(const AnalysisReport& report) {
+  std::uint64_t start = report.Id3v2Size;
+  if (report.RiffHeader) start = std::max<std::uint64_t>(start, report.RiffDataOffset);
+  const std::uint64_t end = !report.EndTags.empty() ? report.EndTags.front().Offset
+                            : report.Id3Present     ? report.FileSize - kId3v1Size
+                                                    : report.FileSize;
+  const std::uint64_t held = AudioBytes(report) + report.XingFrameSize;
+  return end > start + held ? end - start - held : 0;
+}
+
+std::uint64_t LeftOutBytesWorthAWarning(const AnalysisReport& report) {
+  const StreamParameters& stream = report.Stream;
+  if (stream.SampleRate == 0) return 0;
+  const std::uint64_t frame = FrameLength(stream, stream.ReferenceHeader) +
+                              MpegTables::SlotSizeTable[stream.LayerIndex];
+  const std::uint64_t outside = BytesOutsideStream(report);
+  return outside > frame ? outside : 0;
 }
 
 }  // namespace vestrak

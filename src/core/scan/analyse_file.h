@@ -1,10 +1,11 @@
 #pragma once
 
 // The analysis driver: turns a mapped file into its AnalysisReport. It sets
-// a RIFF wrapper, leading ID3v2 tags and a trailing ID3v1 tag apart, runs the
-// frame scanner (again from further into the file when the first result does
-// not look like an MPEG stream), and makes frame offsets file offsets. The
-// derived values at the end are what the front ends show.
+// a RIFF wrapper, leading ID3v2 tags, the tags at the end and a trailing
+// ID3v1 tag apart, runs the frame scanner (again from further into the file
+// when the first result does not look like an MPEG stream), and makes frame
+// offsets file offsets. The derived values at the end are what the front
+// ends show.
 
 #include <cstdint>
 #include <string>
@@ -21,10 +22,17 @@ inline constexpr int kMaxScanAttempts = 10;
 inline constexpr std::uint32_t kMinRetryBytes = 100;
 
 // Sets and returns report.RiffHeader: at least 70 bytes, beginning "RIFF".
+// Sets report.RiffDataOffset too.
 bool DetectRiffHeader(const std::uint8_t* data, std::uint32_t size, AnalysisReport& report);
 
+// Where the payload of the "data" chunk of the RIFF/WAVE file in the `size`
+// bytes at `data` begins, found by walking its chunks from the first; 0 when
+// the file is no RIFF/WAVE file or the walk reaches no "data" chunk.
+std::uint32_t FindRiffDataOffset(const std::uint8_t* data, std::uint32_t size);
+
 // Copies the last 128 bytes into report.Id3Tag when there are that many. When
-// they begin "TAG", sets report.Id3Present and takes them off `size`.
+// they begin "TAG" and are not the end of another kind of tag (see
+// end_tags.h), sets report.Id3Present and takes them off `size`.
 void CaptureId3v1Tag(const std::uint8_t* data, std::uint32_t& size, AnalysisReport& report);
 
 // Total length of the ID3v2 tags (versions 2.2 to 2.4, one or more in a row)
@@ -44,7 +52,8 @@ void AnalyseFile(const std::uint8_t* data, std::uint32_t size, Progress& progres
 void ReadLeadingInfoFrame(const std::uint8_t* data, std::uint32_t size, AnalysisReport& report);
 
 // The open sequence on a file already in memory: FileSize, the RIFF test, the
-// ID3v1 tag, the ID3v2 tags, AnalyseFile, the information frame and
+// ID3v1 tag, the ID3v2 tags in front, the tags at the end (the scanned block
+// ends where they begin), AnalyseFile, the information frame and
 // DurationSeconds.
 void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progress,
                  AnalysisReport& report);
@@ -55,8 +64,11 @@ void AnalyseData(const std::uint8_t* data, std::uint32_t size, Progress& progres
 bool IsVbr(const ScanResult& report);
 
 // The stream does not start where a plain file (0) or a RIFF/WAV wrapper
-// (70 or 72) puts it.
+// puts it: its data chunk's payload, or 70 or 72 when no data chunk is found.
 bool FirstFrameMissing(const AnalysisReport& report);
+
+// An ID3v1 or an ID3v2 tag is there, wherever it stands.
+bool HasId3Tag(const AnalysisReport& report);
 
 enum class CrcState { kNo, kYes, kBad };
 CrcState CrcStateOf(const ScanResult& report);
@@ -67,5 +79,16 @@ std::vector<std::string> InconsistentFields(const ScanResult& report);
 
 // Sum of the sizes of the entered frames.
 std::uint64_t AudioBytes(const ScanResult& report);
+
+// Bytes between the tags (and a RIFF header) in front and the tags at the end
+// that neither an entered frame nor the leading information frame holds:
+// junk before the stream, gaps, another stream, a cut last frame. A save
+// leaves them out.
+std::uint64_t BytesOutsideStream(const AnalysisReport& report);
+
+// BytesOutsideStream when they come to more than one frame's worth (the
+// reference header's frame with its padding slot), else 0: what a save that
+// leaves them out says it left out.
+std::uint64_t LeftOutBytesWorthAWarning(const AnalysisReport& report);
 
 }  // namespace vestrak

@@ -55,6 +55,39 @@ bool IsInfoFrame(const std::uint8_t* frame, std::uint32_t size, std::uint32_t he
   return HasTagAt(frame, size, kVbriOffset, "VBRI");
 }
 
+StreamParameters ParametersOf(std::uint32_t w) {
+  StreamParameters stream;
+  stream.ReferenceHeader = w;
+  stream.VersionIndex = static_cast<std::uint8_t>(VersionIndexOf(w));
+  stream.LayerIndex = static_cast<std::uint8_t>(LayerIndexOf(w));
+  stream.ChannelMode = static_cast<std::uint8_t>(ChannelModeOf(w));
+  stream.SampleRate = MpegTables::SampleRateTable[stream.VersionIndex][SampleRateIndexOf(w)];
+  stream.CrcPresent = HasCrcWord(w);
+  return stream;
+}
+
+bool IsUsableHeader(std::uint32_t w) {
+  if (!HasSync(w)) return false;
+  const StreamParameters stream = ParametersOf(w);
+  return stream.VersionIndex != kVersionReserved && stream.LayerIndex != kLayerReserved &&
+         HeaderBitrate(stream, w) != 0 && stream.SampleRate != 0;
+}
+
+bool FirstHeaderConfirmed(const std::uint8_t* block, std::uint64_t length, std::uint64_t p,
+                          std::uint32_t w) {
+  const StreamParameters own = ParametersOf(w);
+  const std::uint32_t slot = MpegTables::SlotSizeTable[own.LayerIndex];
+  const std::uint64_t end = p + FrameLength(own, w) + (HasPadding(w) ? slot : 0);
+  if (NoRoomForHeader(end, length)) return true;
+  const std::uint32_t next = ReadHeaderWord(block + end);
+  return IsUsableHeader(next) && (next & kStreamKeyMask) == (w & kStreamKeyMask);
+}
+
+bool ResyncConfirmed(const std::uint8_t* block, std::uint64_t length, std::uint64_t end,
+                     std::uint32_t key) {
+  return NoRoomForHeader(end, length) || (ReadHeaderWord(block + end) & kStreamKeyMask) == key;
+}
+
 namespace {
 
 // The audio's own header stands for the stream, not the information frame's:
@@ -85,22 +118,16 @@ struct StreamMeasures {
   }
 };
 
-// The first valid header: sync, a known version and layer, a usable bitrate
-// and a known sample rate, within the search window. Fixes the stream from
-// it; returns its offset.
-std::uint64_t FindFirstHeader(const std::uint8_t* block, std::uint64_t search_end,
-                              StreamParameters& stream) {
+// The first usable header (see IsUsableHeader) that the word after its frame
+// confirms (see FirstHeaderConfirmed), within the search window. Fixes the
+// stream from it; returns its offset.
+std::uint64_t FindFirstHeader(const std::uint8_t* block, std::uint64_t length,
+                              std::uint64_t search_end, StreamParameters& stream) {
   for (std::uint64_t at = 0; at < search_end; ++at) {
     if ((ReadLittleEndian16(block + at) & kSyncMask) != kSyncMask) continue;
     const std::uint32_t header = ReadHeaderWord(block + at);
-    stream.VersionIndex = static_cast<std::uint8_t>(VersionIndexOf(header));
-    stream.LayerIndex = static_cast<std::uint8_t>(LayerIndexOf(header));
-    stream.SampleRate = MpegTables::SampleRateTable[stream.VersionIndex][SampleRateIndexOf(header)];
-    if (stream.VersionIndex != kVersionReserved && stream.LayerIndex != kLayerReserved &&
-        HeaderBitrate(stream, header) != 0 && stream.SampleRate != 0) {
-      stream.ReferenceHeader = header;
-      stream.CrcPresent = HasCrcWord(header);
-      stream.ChannelMode = static_cast<std::uint8_t>(ChannelModeOf(header));
+    if (IsUsableHeader(header) && FirstHeaderConfirmed(block, length, at, header)) {
+      stream = ParametersOf(header);
       return at;
     }
   }
@@ -125,7 +152,7 @@ class FrameWalk {
   void Run() {
     table_.FrameCount = 0;
     progress_.Reset(static_cast<std::uint32_t>(length_));
-    position_ = FindFirstHeader(block_, window_, result_.Stream);
+    position_ = FindFirstHeader(block_, length_, window_, result_.Stream);
     result_.FirstHeaderOffset = static_cast<std::uint32_t>(position_);
     key_ = result_.Stream.ReferenceHeader & kStreamKeyMask;
     measures_ = StreamMeasures::Of(result_.Stream);
@@ -146,8 +173,9 @@ class FrameWalk {
     FrameRecord& record = table_[static_cast<std::size_t>(count_)];
     record.Offset = static_cast<std::uint32_t>(position_);
     if (position_ + 4 >= length_) return false;  // four bytes or fewer left
-    if ((ReadHeaderWord(block_ + position_) & kStreamKeyMask) != key_) ++missing_;
-    if (!Resynchronise()) {
+    const bool gap = (ReadHeaderWord(block_ + position_) & kStreamKeyMask) != key_;
+    if (gap) ++missing_;
+    if (!Resynchronise(gap)) {
       record.Offset = static_cast<std::uint32_t>(position_);
       incomplete_ = true;  // nothing but a partial header or junk up to the end
       return false;
@@ -183,16 +211,20 @@ class FrameWalk {
   }
 
   // Moves to the first key match with a usable length, looking at every
-  // position where a whole header fits, at most the search window ahead.
-  // False when none is left before the end of the block.
-  bool Resynchronise() {
+  // position where a whole header fits, at most the search window ahead;
+  // after a gap, only to one that the word after its frame confirms (see
+  // ResyncConfirmed). False when none is left before the end of the block.
+  bool Resynchronise(bool after_gap) {
     const std::uint64_t last_header_start = length_ - 3;
     const std::uint64_t bound = std::min(position_ + window_, last_header_start);
     for (; position_ < bound; ++position_) {
       const std::uint32_t word = ReadHeaderWord(block_ + position_);
       if ((word & kStreamKeyMask) != key_) continue;
       last_length_ = measures_.length_by_bitrate[BitrateIndexOf(word)];
-      if (last_length_ != 0) return true;
+      if (last_length_ == 0) continue;
+      const std::uint64_t end =
+          position_ + last_length_ + (HasPadding(word) ? measures_.padding_slot : 0);
+      if (!after_gap || ResyncConfirmed(block_, length_, end, key_)) return true;
     }
     return position_ < last_header_start;
   }

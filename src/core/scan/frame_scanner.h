@@ -132,6 +132,33 @@ inline constexpr std::uint32_t kSearchWindow = 1u << 20;
 void ScanFrames(const std::uint8_t* block, std::uint32_t length, Progress& progress,
                 ScanResult& result);
 
+// The stream header word `w` would start: its version, layer, channel mode,
+// sample rate and CRC word, with `w` as the reference header.
+StreamParameters ParametersOf(std::uint32_t w);
+
+// A header that can start a stream: sync, a known version and layer, a usable
+// bitrate and a known sample rate.
+bool IsUsableHeader(std::uint32_t w);
+
+// True when a frame that ends at `end` leaves no room for another header in a
+// block of `length` bytes: four bytes or fewer are left, or none at all.
+constexpr bool NoRoomForHeader(std::uint64_t end, std::uint64_t length) {
+  return end + 4 >= length;
+}
+
+// Junk in front: the usable header `w` at `p` starts the stream only when the
+// word where its frame ends (its length and padding worked out with its own
+// version and layer) is a usable header with the same stream key, or when
+// that end leaves no room for another header.
+bool FirstHeaderConfirmed(const std::uint8_t* block, std::uint64_t length, std::uint64_t p,
+                          std::uint32_t w);
+
+// After a gap: a key match whose frame ends at `end` is taken only when the
+// word there has the stream key `key` too, or when that end leaves no room
+// for another header. A false sync inside a foreign stream rarely passes.
+bool ResyncConfirmed(const std::uint8_t* block, std::uint64_t length, std::uint64_t end,
+                     std::uint32_t key);
+
 // True when each of the `length` bytes at `start` equals `pattern`.
 bool IsUniformRegion(const std::uint8_t* start, std::uint32_t length, std::uint8_t pattern);
 

@@ -75,6 +75,38 @@ INSTANTIATE_TEST_SUITE_P(
         PlanRow{"NothingAtAll", {20, 0}, false, 20, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PlanSave, TagsAtTheEndFollowTheFramesBeforeTheId3v1Tag) {
+  const Bytes ape = testing::ApeTag({{"Title", "Song"}});
+  const Bytes lyrics = testing::Lyrics3v2("la la");
+  const Bytes file = testing::Join(
+      {testing::Id3v2(3000), testing::MakeFrames(Mp3(), 20), ape, lyrics, testing::Id3v1("T")});
+  const AnalysisReport report = Analysed(file);
+  const std::uint64_t ape_at = kLeadingTag + 20 * kFrame;
+  using Kind = PlanPiece::Kind;
+
+  const SavePlan kept = PlanSave(report, {2, 3}, SaveOptions{});
+  ASSERT_EQ(kept.Pieces.size(), 5u);
+  EXPECT_EQ(kept.Pieces[1].What, Kind::kFrames);
+  EXPECT_EQ(kept.Pieces[2].What, Kind::kSourceBytes);
+  EXPECT_EQ(kept.Pieces[2].Offset, ape_at);
+  EXPECT_EQ(kept.Pieces[2].Length, ape.size());
+  EXPECT_EQ(kept.Pieces[3].What, Kind::kSourceBytes);
+  EXPECT_EQ(kept.Pieces[3].Offset, ape_at + ape.size());
+  EXPECT_EQ(kept.Pieces[3].Length, lyrics.size());
+  EXPECT_EQ(kept.Pieces[4].What, Kind::kOwnBytes);
+  EXPECT_EQ(kept.OutputSize, kLeadingTag + 15 * kFrame + ape.size() + lyrics.size() + kTag);
+
+  SaveOptions drop;
+  drop.KeepTags = false;
+  const SavePlan dropped = PlanSave(report, {2, 3}, drop);
+  ASSERT_EQ(dropped.Pieces.size(), 1u);
+  EXPECT_EQ(dropped.OutputSize, 15 * kFrame);
+
+  // Everything kept is the file as it is.
+  EXPECT_TRUE(PlanKeepsSourceAsItIs(report, PlanSave(report, {}, SaveOptions{})));
+  EXPECT_EQ(PlanSave(report, {}, SaveOptions{}).OutputSize, file.size());
+}
+
 TEST(PlanSave, CrcWordsAreRepairedOnlyWhenEveryStoredOneIsZero) {
   const AnalysisReport zero = Analysed(testing::MakeFrames(Mp3(CrcWord::kZero), 12));
   const AnalysisReport correct = Analysed(testing::MakeFrames(Mp3(CrcWord::kCorrect), 12));

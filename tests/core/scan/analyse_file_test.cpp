@@ -67,6 +67,18 @@ std::vector<std::uint32_t> EveryFrame(std::uint32_t start, int count, std::uint3
   return testing::Offsets(start, std::vector<std::size_t>(static_cast<std::size_t>(count), size));
 }
 
+// The layout ffmpeg writes: "fmt " of 30 bytes, "fact", an odd-sized "LIST"
+// chunk with its pad byte, then "data" at byte 104.
+Bytes RiffWithList(std::size_t data_length) {
+  Bytes riff = testing::RiffHeader(70, data_length);
+  Bytes list = testing::Text("LIST");
+  const std::uint8_t list_size = 25;
+  testing::Append(list, Bytes{list_size, 0, 0, 0});
+  testing::Append(list, testing::Filled(list_size + 1, 'i'));
+  riff.insert(riff.begin() + 62, list.begin(), list.end());
+  return riff;
+}
+
 // ---- the file around the stream ------------------------------------------
 
 TEST(DetectRiffHeader, SeventyBytesBeginningRiff) {
@@ -78,6 +90,36 @@ TEST(DetectRiffHeader, SeventyBytesBeginningRiff) {
   EXPECT_FALSE(report.RiffHeader);
   riff[3] = 'X';  // "RIFX"
   EXPECT_FALSE(DetectRiffHeader(riff.data(), 70, report));
+}
+
+TEST(FindRiffDataOffset, WalksTheChunksToTheData) {
+  const auto le32 = [](Bytes bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return bytes;
+  };
+  const Bytes riff = testing::RiffHeader(70, 0);  // fmt at 12, fact at 50, data at 62
+  struct Row {
+    const char* name;
+    Bytes file;
+    std::uint32_t offset;
+  };
+  const Row rows[] = {
+      {"70-byte layout", riff, 70},
+      {"72-byte layout", testing::RiffHeader(72, 0), 72},
+      {"with a LIST chunk", RiffWithList(0), 104},
+      {"not WAVE", le32(riff, 8, 0x49564141), 0},
+      {"fmt size past the end", le32(riff, 16, 0xFFFFFFF0u), 0},
+      {"fmt size odd: a pad byte follows", le32(riff, 16, 29), 70},
+      {"no data chunk", Bytes(riff.begin(), riff.begin() + 62), 0},
+      {"data header cut short", Bytes(riff.begin(), riff.begin() + 69), 0},
+      {"data header whole, no payload", Bytes(riff.begin(), riff.begin() + 70), 70},
+      {"too short for WAVE", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'}, 0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FindRiffDataOffset(row.file.data(), static_cast<std::uint32_t>(row.file.size())),
+              row.offset)
+        << row.name;
+  }
 }
 
 TEST(CaptureId3v1Tag, TakesATrailingTagOffTheData) {
@@ -267,8 +309,14 @@ INSTANTIATE_TEST_SUITE_P(
                       StartRow{"RawAfterJunk", testing::Junk(417), false, true},
                       StartRow{"RiffAt70", testing::RiffHeader(70, 8340), true, false},
                       StartRow{"RiffAt72", testing::RiffHeader(72, 8340), true, false},
-                      StartRow{"RiffAt58", testing::RiffHeader(58, 8340), true, true},
-                      StartRow{"RiffAt100", testing::RiffHeader(100, 8340), true, true},
+                      // The data chunk's payload starts the stream, wherever
+                      // the chunks before it put it.
+                      StartRow{"RiffAt58", testing::RiffHeader(58, 8340), true, false},
+                      StartRow{"RiffAt100", testing::RiffHeader(100, 8340), true, false},
+                      StartRow{"RiffWithListChunk", RiffWithList(8340), true, false},
+                      StartRow{"RiffFramesBeforeTheData",
+                               testing::Join({testing::RiffHeader(70, 8757), testing::Junk(417)}),
+                               true, true},
                       // Not a RIFF file: the wrapper offsets mean nothing.
                       StartRow{"JunkOf70", testing::Junk(70), false, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -342,11 +390,13 @@ INSTANTIATE_TEST_SUITE_P(
         // rejected; the second block, 1000004 bytes shorter, takes the rest.
         AcceptRow{"ThirtyFramesIn31Units", [] { return SparseFrames(30); }, "", 29, 1, true},
         AcceptRow{"ThirtyOneFramesIn31Units", [] { return SparseFrames(31); }, "", 31, 1, false},
-        // 9 x 89 = 801 is not below 8 x 100; every retry loses a frame and
-        // a gap, which never helps.
-        AcceptRow{"EightyNineMissing", [] { return FramesWithGaps(89); }, kNotMpegFileMessage, 0, 0,
-                  false},
-        AcceptRow{"EightyEightMissing", [] { return FramesWithGaps(88); }, "", 100, 88, false},
+        // A frame found after a gap is taken only when a header follows it:
+        // frames 2 to `gaps`, each with junk after it, are passed over with
+        // the junk, one gap in all. (Before that rule each was a frame and
+        // each gap a missing header, and 89 of them in 100 frames failed the
+        // missing-header test.)
+        AcceptRow{"EightyNineIsolatedFrames", [] { return FramesWithGaps(89); }, "", 12, 1, false},
+        AcceptRow{"EightyEightIsolatedFrames", [] { return FramesWithGaps(88); }, "", 13, 1, false},
         AcceptRow{"Text", [] { return testing::Text(std::string(3000, 'x') + "\nplain text\n"); },
                   kNoMpegHeaderMessage, 0, 0, false},
         // A later attempt that finds no header at all ends with the scanner's message.
@@ -371,19 +421,35 @@ TEST(AnalyseData, TooManyFramesForTheWindow) {
 }
 
 TEST(AnalyseData, RetryAfterAStraySyncGivesFileOffsets) {
-  // A Layer II frame in the leading junk fixes the wrong stream; the walk
-  // then finds no Layer III frame and the attempt is rejected with one frame.
+  // Two Layer II frames in the leading junk, the first confirmed by the
+  // second, fix the wrong stream; the walk then finds no Layer III frame and
+  // the attempt is rejected with two frames.
   FrameShape stray = Quiet(Mp3());
   stray.layer = kLayer2;
-  const Bytes prefix =
-      testing::Join({testing::Junk(300), testing::MakeFrame(stray), testing::Junk(50)});
+  const Bytes prefix = testing::Join(
+      {testing::Junk(300), testing::MakeFrames(stray, 2), testing::Junk(50)});
   const Bytes file = testing::Join({prefix, testing::MakeFrames(Mp3(), 20)});
   const AnalysisReport r = Analyse(file);
   EXPECT_TRUE(r.FirstFramesInvalid);
   EXPECT_EQ(r.Stream.LayerIndex, kLayer3);
   EXPECT_EQ(OffsetsOf(r), EveryFrame(static_cast<std::uint32_t>(prefix.size()), 20));
-  // Measured from the second block, which starts 4 bytes into the stray frame.
+  // Measured from the second block, which starts 4 bytes into the first
+  // stray frame; the second one, with junk after it, starts no stream.
   EXPECT_EQ(r.FirstHeaderOffset, prefix.size() - 304);
+  EXPECT_TRUE(FirstFrameMissing(r));
+}
+
+TEST(AnalyseData, AStrayHeaderInJunkIsPassedOver) {
+  // One Layer II frame with junk after it: the word where it ends is no
+  // header, so the search goes on and the first attempt finds the stream.
+  FrameShape stray = Quiet(Mp3());
+  stray.layer = kLayer2;
+  const Bytes prefix =
+      testing::Join({testing::Junk(300), testing::MakeFrame(stray), testing::Junk(50)});
+  const AnalysisReport r = Analyse(testing::Join({prefix, testing::MakeFrames(Mp3(), 20)}));
+  EXPECT_FALSE(r.FirstFramesInvalid);
+  EXPECT_EQ(r.FirstHeaderOffset, prefix.size());
+  EXPECT_EQ(OffsetsOf(r), EveryFrame(static_cast<std::uint32_t>(prefix.size()), 20));
   EXPECT_TRUE(FirstFrameMissing(r));
 }
 
@@ -392,10 +458,10 @@ TEST(AnalyseData, RetriesStartAfterTheId3v2Tags) {
   FrameShape stray = Quiet(Mp3());
   stray.layer = kLayer2;
   const Bytes file = testing::Join(
-      {tag, testing::MakeFrame(stray), testing::Junk(50), testing::MakeFrames(Mp3(), 20)});
+      {tag, testing::MakeFrames(stray, 2), testing::Junk(50), testing::MakeFrames(Mp3(), 20)});
   const AnalysisReport r = Analyse(file);
   EXPECT_TRUE(r.FirstFramesInvalid);
-  EXPECT_EQ(OffsetsOf(r), EveryFrame(510 + 417 + 50, 20));
+  EXPECT_EQ(OffsetsOf(r), EveryFrame(510 + 2 * 417 + 50, 20));
 }
 
 // ---- derived values ------------------------------------------------------------

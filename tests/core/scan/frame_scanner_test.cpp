@@ -130,13 +130,14 @@ TEST(ScanFrames, VariableBitrateAndForeignVersion) {
   const Bytes block = testing::Join({testing::MakeFrames(Mp3(), 3), testing::MakeFrame(Mp3(320)),
                                      testing::MakeFrame(mpeg2), testing::MakeFrames(Mp3(), 3)});
   const ScanResult r = Scan(block);
-  // The 130-byte MPEG-2 frame is measured as MPEG-1, 64 kbit/s at 44100 Hz:
-  // 208 bytes, which run into the next frame, so that one is lost and the
-  // walk finds its way back one frame later.
-  EXPECT_EQ(SizesOf(r), (std::vector<std::size_t>{417, 417, 417, 1044, 208, 417, 417}));
+  // The version belongs to the stream key: the 130-byte MPEG-2 frame is a
+  // gap, not a frame measured with MPEG-1's tables (208 bytes, which ran into
+  // the next frame and lost it), and the walk takes the next MPEG-1 frame.
+  EXPECT_EQ(SizesOf(r), (std::vector<std::size_t>{417, 417, 417, 1044, 417, 417, 417}));
   EXPECT_EQ(r.MissingHeaders, 1);
-  EXPECT_EQ(r.ConsistencyMask & kBitrateMask, 0u);
-  EXPECT_EQ(r.ConsistencyMask & 0x1800u, 0x1000u);  // version 3 against 2: the high bit agrees
+  // 128 and 320 kbit/s, indexes 9 (1001) and 14 (1110), share the top bit.
+  EXPECT_EQ(r.ConsistencyMask & kBitrateMask, 0x00800000u);
+  EXPECT_EQ(r.ConsistencyMask & kVersionMask, kVersionMask);
 }
 
 TEST(ScanFrames, LastFrameShorterThanThePreviousIsComplete) {
@@ -537,6 +538,157 @@ TEST(ScanFrames, DamagedStreamsNeverReadOutsideTheBlock) {
       EXPECT_STREQ(e.what(), kNoMpegHeaderMessage);
     }
   }
+}
+
+// ---- streams that change format, junk in front -------------------------------
+
+FrameShape Shape(unsigned version, unsigned kbps, unsigned hz) {
+  return testing::ShapeOf(version, kLayer3, kbps, hz);
+}
+
+TEST(StreamKey, VersionLayerAndSampleRateIndexBelongToTheKey) {
+  const std::uint32_t base = testing::HeaderWordFor(Mp3());
+  struct Row {
+    const char* name;
+    FrameShape shape;
+    bool same;
+  };
+  FrameShape other_bitrate = Mp3(320);
+  FrameShape with_crc = Mp3();
+  with_crc.crc = CrcWord::kCorrect;
+  FrameShape padded = Mp3();
+  padded.padding = true;
+  FrameShape mono = Mp3();
+  mono.mode = kSingleChannel;
+  const Row rows[] = {
+      {"bitrate", other_bitrate, true},
+      {"CRC word", with_crc, true},
+      {"padding", padded, true},
+      {"channel mode", mono, true},
+      {"MPEG-2, same rate index", Shape(kMpeg2, 64, 22050), false},
+      {"MPEG 2.5, same rate index", Shape(kMpeg25, 32, 11025), false},
+      {"48000 Hz", Shape(kMpeg1, 128, 48000), false},
+      {"Layer II", testing::ShapeOf(kMpeg1, kLayer2, 128, 44100), false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ((testing::HeaderWordFor(row.shape) & kStreamKeyMask) == (base & kStreamKeyMask),
+              row.same)
+        << row.name;
+  }
+}
+
+TEST(IsUsableHeader, SyncKnownFieldsAndAUsableBitrate) {
+  FrameShape free_format = Mp3();
+  free_format.bitrate_index = 0;
+  FrameShape forbidden = Mp3();
+  forbidden.bitrate_index = 15;
+  EXPECT_TRUE(IsUsableHeader(testing::HeaderWordFor(Mp3())));
+  EXPECT_TRUE(IsUsableHeader(testing::HeaderWordFor(Shape(kMpeg25, 8, 8000))));
+  EXPECT_FALSE(IsUsableHeader(testing::HeaderWordFor(free_format)));
+  EXPECT_FALSE(IsUsableHeader(testing::HeaderWordFor(forbidden)));
+  EXPECT_FALSE(IsUsableHeader(0x0090FBFFu ^ 0x00001000u));  // reserved version
+  EXPECT_FALSE(IsUsableHeader(0x0090F9FFu & ~0x00000600u));  // reserved layer
+  EXPECT_FALSE(IsUsableHeader(0x009CFBFFu));                 // reserved sample rate
+  EXPECT_FALSE(IsUsableHeader(0x0090FBFEu));                 // no sync
+}
+
+TEST(NoRoomForHeader, FourBytesOrFewerLeft) {
+  EXPECT_FALSE(NoRoomForHeader(95, 100));
+  EXPECT_TRUE(NoRoomForHeader(96, 100));
+  EXPECT_TRUE(NoRoomForHeader(100, 100));
+  EXPECT_TRUE(NoRoomForHeader(417, 100));  // the frame runs past the block
+}
+
+TEST(FirstHeaderConfirmed, TheWordAfterItsFrameDecides) {
+  const Bytes frame = testing::MakeFrame(Mp3());
+  FrameShape padded = Mp3();
+  padded.padding = true;
+  FrameShape mpeg2 = Shape(kMpeg2, 64, 22050);  // measured with its own tables: 208 bytes
+  struct Row {
+    const char* name;
+    Bytes block;
+    bool confirmed;
+  };
+  const Row rows[] = {
+      {"a frame of the same stream", testing::Join({frame, frame}), true},
+      {"another bitrate", testing::Join({frame, testing::MakeFrame(Mp3(320))}), true},
+      {"junk", testing::Join({frame, testing::Junk(500)}), false},
+      {"a frame of another rate",
+       testing::Join({frame, testing::MakeFrame(Shape(kMpeg1, 128, 48000))}), false},
+      {"a header with a forbidden bitrate",
+       testing::Join({frame, Bytes{0xFF, 0xFB, 0xF0, 0x64}, testing::Junk(500)}), false},
+      {"nothing after it", frame, true},
+      {"four bytes after it", testing::Join({frame, testing::Junk(4)}), true},
+      {"five bytes after it", testing::Join({frame, testing::Junk(5)}), false},
+      {"cut short", Bytes(frame.begin(), frame.begin() + 100), true},
+      {"its padding slot counts",
+       testing::Join({testing::MakeFrame(padded), frame}), true},
+      {"MPEG-2 measured as MPEG-2",
+       testing::Join({testing::MakeFrame(mpeg2), testing::MakeFrame(mpeg2)}), true},
+  };
+  for (const Row& row : rows) {
+    const std::uint32_t w = ReadHeaderWord(row.block.data());
+    EXPECT_EQ(FirstHeaderConfirmed(row.block.data(), row.block.size(), 0, w), row.confirmed)
+        << row.name;
+  }
+}
+
+TEST(ResyncConfirmed, AKeyMatchOrNoRoom) {
+  const std::uint32_t key = testing::HeaderWordFor(Mp3()) & kStreamKeyMask;
+  const Bytes block = testing::Join({testing::MakeFrames(Mp3(), 2), testing::Junk(10)});
+  EXPECT_TRUE(ResyncConfirmed(block.data(), block.size(), 417, key));
+  EXPECT_FALSE(ResyncConfirmed(block.data(), block.size(), 418, key));
+  EXPECT_FALSE(ResyncConfirmed(block.data(), block.size(), 834, key));  // junk
+  EXPECT_TRUE(ResyncConfirmed(block.data(), block.size(), 840, key));   // 4 bytes left
+  EXPECT_TRUE(ResyncConfirmed(block.data(), block.size(), 9000, key));  // past the end
+}
+
+TEST(ScanFrames, JoinedStreamsOfAnotherRateAreOneGap) {
+  struct Row {
+    const char* name;
+    FrameShape second;
+  };
+  const Row rows[] = {
+      {"44100 then 48000 Hz", Shape(kMpeg1, 128, 48000)},
+      {"MPEG-1 then MPEG-2", Shape(kMpeg2, 64, 22050)},
+      {"MPEG-1 then MPEG 2.5", Shape(kMpeg25, 32, 11025)},
+  };
+  for (const Row& row : rows) {
+    const ScanResult r = Scan(testing::Join({testing::MakeFrames(Mp3(), 30),
+                                             testing::MakeFrames(row.second, 40)}));
+    EXPECT_EQ(r.Frames.FrameCount, 30) << row.name;
+    EXPECT_EQ(r.MissingHeaders, 1) << row.name;
+    EXPECT_TRUE(r.LastFrameIncomplete) << row.name;
+    EXPECT_EQ(SizesOf(r), std::vector<std::size_t>(30, 417)) << row.name;
+  }
+}
+
+TEST(ScanFrames, AFalseSyncInAForeignStreamIsNotTaken) {
+  // A word with the stream's key in the middle of a foreign stream, with no
+  // header where its frame would end: after the gap the search passes it
+  // and takes the stream's own frames when they come back.
+  const Bytes foreign = testing::MakeFrames(Shape(kMpeg1, 128, 48000), 4);
+  Bytes trap = foreign;
+  const std::uint32_t fake = testing::HeaderWordFor(Mp3(64));
+  for (int i = 0; i < 4; ++i) trap[700 + i] = static_cast<std::uint8_t>(fake >> (8 * i));
+  const Bytes block =
+      testing::Join({testing::MakeFrames(Mp3(), 12), trap, testing::MakeFrames(Mp3(), 12)});
+  const ScanResult r = Scan(block);
+  EXPECT_EQ(r.Frames.FrameCount, 24);
+  EXPECT_EQ(r.MissingHeaders, 1);
+  EXPECT_EQ(r.Frames[12].Offset, 12 * 417 + trap.size());
+  EXPECT_FALSE(r.LastFrameIncomplete);
+}
+
+TEST(ScanFrames, AFalseHeaderInJunkInFrontIsPassedOver) {
+  // A usable header in the junk whose frame ends in more junk starts no stream.
+  Bytes junk = testing::Junk(3000);
+  const std::uint32_t fake = testing::HeaderWordFor(Shape(kMpeg1, 160, 44100));
+  for (int i = 0; i < 4; ++i) junk[1000 + i] = static_cast<std::uint8_t>(fake >> (8 * i));
+  const ScanResult r = Scan(testing::Join({junk, testing::MakeFrames(Mp3(), 20)}));
+  EXPECT_EQ(r.FirstHeaderOffset, 3000u);
+  EXPECT_EQ(r.Frames.FrameCount, 20);
+  EXPECT_EQ(r.MissingHeaders, 0);
 }
 
 }  // namespace
