@@ -48,12 +48,12 @@ options_of() {  # options_of HELP_TEXT: "NAME... [VALUE]" per option
   awk '/^Options:/ { on = 1; next } /^[^ ]/ { on = 0 }
        on && /^ +-/ {
          sub(/^ +/, ""); split($0, parts, /  +/); gsub(/,/, "", parts[1])
-         n = split(parts[1], words, / /); spec = ""
+         n = split(parts[1], words, / /); shape = ""
          for (i = 1; i <= n; i++) {
-           if (words[i] ~ /^-/) { spec = spec (spec == "" ? "" : " ") words[i]; continue }
-           sub(/:.*/, "", words[i]); spec = spec " " words[i]; break
+           if (words[i] ~ /^-/) { shape = shape (shape == "" ? "" : " ") words[i]; continue }
+           sub(/:.*/, "", words[i]); shape = shape " " words[i]; break
          }
-         print spec
+         print shape
        }' <<<"$1"
 }
 option_names() { options_of "$1" | tr ' ' '\n' | grep -- '^-' | sort; }
@@ -115,8 +115,8 @@ for command in $commands; do
   # Each option, in each of its names: what may follow it. After one that
   # takes a value comes its value, never another option.
   command_options="$(option_names "$command_help")"
-  while read -r -a spec; do
-    value="${spec[${#spec[@]} - 1]}"
+  while read -r -a option_words; do
+    value="${option_words[${#option_words[@]} - 1]}"
     if [[ $value == -* ]]; then
       value=""
       offers="$audio_and_folders"  # takes no value: the files come next
@@ -126,7 +126,7 @@ for command in $commands; do
         { fail "$command: no entry for values named $value in value_offers"; continue; }
       dash_offers=""
     fi
-    for name in "${spec[@]}"; do
+    for name in "${option_words[@]}"; do
       [[ $name == -* ]] || continue
       expect "after $command $name${value:+ $value}" "$offers" vestrak-cli "$command" "$name" ""
       expect "a dash after $command $name${value:+ $value}" "$dash_offers" \

@@ -44,7 +44,7 @@ void PrintTo(const StreamRow& row, std::ostream* os) {
 // 32 kbit/s and 44100 or 48000 Hz (32 bytes, 36 padded), have no room for a
 // stereo bit allocation (4 x 32 x 2 bits after the header), and the scanner,
 // which counts 32 bytes of side information after the header of an MPEG-1
-// stereo frame of any layer (spec Part 1.3, step 14), rejects them as
+// stereo frame of any layer, rejects them as
 // false syncs.
 std::vector<FrameShape> ShapesOf(const StreamRow& row) {
   std::vector<FrameShape> shapes;
