@@ -22,6 +22,7 @@ struct Options {
   std::int32_t BatchCreateThumbnail = 0;
   std::int32_t ThumbnailLength = 0;  // seconds
   std::int32_t ThumbnailStart = 0;   // seconds
+  std::int32_t CreateVbrSeekInfo = 0;
 };
 
 enum class OptionKind {
@@ -53,6 +54,7 @@ inline constexpr OptionRow kOptionRows[] = {
     {"BatchCreateThumbnail", 0, &Options::BatchCreateThumbnail, true},
     {"ThumbnailLength", 30, &Options::ThumbnailLength, true, OptionKind::kNumber, 15, 120},
     {"ThumbnailStart", 0, &Options::ThumbnailStart, true, OptionKind::kNumber, 0, 999},
+    {"CreateVbrSeekInfo", 1, &Options::CreateVbrSeekInfo, true},
 };
 
 }  // namespace vestrak::ui

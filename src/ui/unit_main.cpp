@@ -162,6 +162,7 @@ SaveOptions TFormMain::CurrentSaveOptions() const {
   options.KeepTags = options_->Options.KeepId3Tag != 0;
   options.FixMissingCrc = options_->Options.FixMissingCrc != 0;
   options.PreserveDate = options_->Options.PreserveDates != 0;
+  options.RebuildInfoFrame = options_->Options.CreateVbrSeekInfo != 0;
   return options;
 }
 

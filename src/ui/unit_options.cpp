@@ -115,10 +115,8 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent) {
   // fraction of a pixel, and word wrap would push its last word out of view.
   LabelThumbnailTitle2->setGeometry(8, 76, 267, 23);
 
-  for (QWidget* page : {TabSheetSilenceScan, TabSheetVBR}) {
-    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      control->setEnabled(false);
-  }
+  for (QWidget* control : TabSheetSilenceScan->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    control->setEnabled(false);
   connect(CheckBoxSmartSilenceDetection, &QCheckBox::clicked, this,
           &TFormOptions::CheckBoxSmartSilenceDetectionClick);
   connect(CheckBoxBatchCreateThumbnail, &QCheckBox::clicked, this,
@@ -154,6 +152,7 @@ void TFormOptions::FormShow() {
   CheckBoxOverwriteAsk->setChecked(Options.AskBeforeOverwriting != 0);
   CheckBoxPreserveDate->setChecked(Options.PreserveDates != 0);
   CheckBoxFixMissingCRC->setChecked(Options.FixMissingCrc != 0);
+  CheckBoxCreateVBRseekInfo->setChecked(Options.CreateVbrSeekInfo != 0);
   ShowBatchPages();
 }
 
@@ -183,6 +182,7 @@ void TFormOptions::ButtonOKClick() {
   Options.AskBeforeOverwriting = CheckBoxOverwriteAsk->isChecked();
   Options.PreserveDates = CheckBoxPreserveDate->isChecked();
   Options.FixMissingCrc = CheckBoxFixMissingCRC->isChecked();
+  Options.CreateVbrSeekInfo = CheckBoxCreateVBRseekInfo->isChecked();
   TakeBatchPages();
   StoreOptions(Options);
   accept();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -79,6 +80,7 @@ class TestSave : public QObject {
   void saveInPlaceWithoutTheQuestion();
   void inPlaceShortcutChangesNothing();
   void entryThatHoldsNoNumberSavesNothing();
+  void vbrPageDecidesTheInformationFrame();
   void readOnlySourceKeepsTheFileOpen();
   void sourceItselfIsRefused();
   void proposedNames_data();
@@ -205,6 +207,35 @@ void TestSave::entryThatHoldsNoNumberSavesNothing() {
   QVERIFY(!QFile::exists(out));
   QVERIFY(form->Controls().MenuSave->isEnabled());
   QCOMPARE(form->Controls().EditName->text(), QStringLiteral("song.mp3"));
+}
+
+// A VBR file saved with the "VBR" page ticked starts with a rebuilt
+// information frame, which the savings display counts; unticked, the frames
+// come alone.
+void TestSave::vbrPageDecidesTheInformationFrame() {
+  TempDir dir;
+  const QString source = QString::fromStdString(dir.File("vbr.mp3"));
+  QVERIFY(QFile::copy(DataFile("lame-vbr.mp3"), source));
+  QString savings[2];
+  qint64 sizes[2] = {0, 0};
+  for (const bool ticked : {true, false}) {
+    auto form = NewWindow();
+    form->OptionsDialog()->Options.CreateVbrSeekInfo = ticked ? 1 : 0;
+    OpenThroughMenu(*form, source);
+    savings[ticked] = form->Controls().LabelSpaceSaved->text();
+    const QString out = QString::fromStdString(dir.File(ticked ? "with.mp3" : "without.mp3"));
+    AnswerFileDialog(*form, out);
+    ClickMenu(*form, form->Controls().MenuSaveAs);
+    const Bytes bytes = Read(out);
+    QVERIFY(bytes.size() > 200);
+    const std::string head(bytes.begin(), bytes.begin() + 200);
+    const bool has_frame =
+        head.find("Xing") != std::string::npos || head.find("Info") != std::string::npos;
+    QCOMPARE(has_frame, ticked);
+    sizes[ticked] = static_cast<qint64>(bytes.size());
+  }
+  QVERIFY(sizes[1] > sizes[0]);
+  QVERIFY(savings[0] != savings[1]);
 }
 
 void TestSave::readOnlySourceKeepsTheFileOpen() {

@@ -131,13 +131,13 @@ void TestOptions::pagesAndControlsAsDrawn() {
     QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
   }
 
-  // The batch's pages work.
-  for (QWidget* page : {form.TabSheetBatch, form.TabSheetThumbnail}) {
+  // The batch's pages and the VBR page work.
+  for (QWidget* page : {form.TabSheetBatch, form.TabSheetThumbnail, form.TabSheetVBR}) {
     for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       QVERIFY2(control->isEnabled(), control->metaObject()->className());
   }
-  // The pages still to come are there, with every control disabled.
-  for (QWidget* page : {form.TabSheetSilenceScan, form.TabSheetVBR}) {
+  // The page still to come is there, with every control disabled.
+  for (QWidget* page : {form.TabSheetSilenceScan}) {
     const QList<QWidget*> controls = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QVERIFY(!controls.isEmpty());
     for (const QWidget* control : controls)
@@ -172,6 +172,9 @@ void TestOptions::batchPagesAreStoredAndReadBack() {
     form.PageControlOptions->setCurrentWidget(form.TabSheetBatch);
     QTest::mouseClick(form.CheckBoxBatchRemoveSilence, Qt::LeftButton);
     QTest::mouseClick(form.CheckBoxBatchCreateLOG, Qt::LeftButton);
+    form.PageControlOptions->setCurrentWidget(form.TabSheetVBR);
+    QVERIFY(form.CheckBoxCreateVBRseekInfo->isChecked());  // ticked by default
+    QTest::mouseClick(form.CheckBoxCreateVBRseekInfo, Qt::LeftButton);
     form.PageControlOptions->setCurrentWidget(form.TabSheetThumbnail);
     QTest::mouseClick(form.CheckBoxBatchCreateThumbnail, Qt::LeftButton);
     // 30 -> 45 -> 60 with the arrow key.
@@ -185,7 +188,7 @@ void TestOptions::batchPagesAreStoredAndReadBack() {
     QVERIFY(!form.isVisible());
     const QByteArray file = ReadSettingsFile();
     for (const char* line : {"BatchRemoveSilence=1", "BatchCreateLog=1", "BatchCreateThumbnail=1",
-                             "ThumbnailLength=60", "ThumbnailStart=999"})
+                             "ThumbnailLength=60", "ThumbnailStart=999", "CreateVbrSeekInfo=0"})
       QVERIFY2(file.contains(line), line);
   }
   TFormOptions restarted;
@@ -194,7 +197,9 @@ void TestOptions::batchPagesAreStoredAndReadBack() {
   QCOMPARE(restarted.Options.BatchCreateThumbnail, 1);
   QCOMPARE(restarted.Options.ThumbnailLength, 60);
   QCOMPARE(restarted.Options.ThumbnailStart, 999);
+  QCOMPARE(restarted.Options.CreateVbrSeekInfo, 0);
   restarted.show();
+  QVERIFY(!restarted.CheckBoxCreateVBRseekInfo->isChecked());
   QVERIFY(restarted.CheckBoxBatchRemoveSilence->isChecked());
   QVERIFY(restarted.CheckBoxBatchCreateLOG->isChecked());
   QVERIFY(restarted.CheckBoxBatchCreateThumbnail->isChecked());
