@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 #include "core/base/error.h"
 #include "core/base/messages.h"
 
@@ -19,6 +21,14 @@ using ReadFunction = bool (*)(const std::uint8_t* tag, std::uint32_t size,
 ReadFunction TagLibReader() {
   static const ReadFunction read = []() -> ReadFunction {
     void* module = ::dlopen(kTagReaderModule, RTLD_NOW | RTLD_LOCAL);
+#ifdef VESTRAK_MODULE_BUILD_DIR
+    // Under AddressSanitizer dlopen is called from the sanitizer's runtime,
+    // whose run path does not name our folder: look in the build tree too.
+    if (module == nullptr) {
+      const std::string path = std::string(VESTRAK_MODULE_BUILD_DIR) + "/" + kTagReaderModule;
+      module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+#endif
     if (module == nullptr) return nullptr;
     return reinterpret_cast<ReadFunction>(::dlsym(module, "VestrakReadId3v2Contents"));
   }();
