@@ -56,6 +56,11 @@ std::string SmartThresholdText(double threshold_db) {
   return shown;
 }
 
+std::string AllSilentText(double threshold_db) {
+  return "The whole file is silent (" + SmartThresholdText(threshold_db) +
+         "), so no silence is proposed.";
+}
+
 std::string SecondsText(const StreamParameters& stream, std::uint32_t frames,
                         char decimal_separator) {
   char text[32];

@@ -52,6 +52,9 @@ std::string BatchLogLine(const std::string& name, const SaveSummary& summary);
 // The same line without the name: "1000 frames, 920 kept; cut 40 at the
 // start and 40 at the end; 33360 bytes saved".
 std::string BatchResultText(const SaveSummary& summary);
+// Added to a file's result and log line when the decoded proposal found the
+// whole file silent.
+inline constexpr const char* kAllSilentBatchNote = "; the whole file is silent, so none is cut";
 // A file that failed, in a batch log: "song.mp3: " and the shown message.
 std::string BatchErrorLine(const std::string& name, const std::string& message);
 
@@ -74,6 +77,9 @@ std::string InfoFrameStaleText(const AnalysisReport& report);
 // What the decoded silence proposal took as silence: "below -60 dBFS peak";
 // up to one decimal, "-62.5".
 std::string SmartThresholdText(double threshold_db);
+
+// What the window says when the decoded proposal found no loud frame.
+std::string AllSilentText(double threshold_db);
 
 // The six fields of the "ID3" page, as UTF-8.
 struct TagTexts {

@@ -43,11 +43,15 @@ void BatchModel::Started(std::size_t index) {
   files_.at(index).state = BatchFileState::kWorking;
 }
 
-void BatchModel::Done(std::size_t index, const SaveSummary& summary) {
+void BatchModel::Done(std::size_t index, const SaveSummary& summary, bool all_silent) {
   BatchFile& file = files_.at(index);
   file.state = BatchFileState::kDone;
   file.result = BatchResultText(summary);
   file.log_line = BatchLogLine(file.path, summary);
+  if (all_silent) {
+    file.result += kAllSilentBatchNote;
+    file.log_line += kAllSilentBatchNote;
+  }
   file.bytes_saved = summary.BytesSaved;
 }
 

@@ -38,7 +38,9 @@ class BatchModel {
   // the batch was cancelled.
   std::optional<std::size_t> Next() const;
   void Started(std::size_t index);
-  void Done(std::size_t index, const SaveSummary& summary);
+  // `all_silent`: the decoded proposal found the whole file silent, which
+  // its result and log line then say.
+  void Done(std::size_t index, const SaveSummary& summary, bool all_silent = false);
   void Failed(std::size_t index, const std::string& message);
 
   // "Cancel": the file being worked on is finished, no other starts.

@@ -66,19 +66,24 @@ std::string PreviewPathOf(const std::string& path) {
       .string();
 }
 
-SaveSummary WorkOnBatchFile(const std::string& path, const BatchSettings& settings,
-                            Progress& progress, const ReplacePreview& replace_preview) {
+BatchFileResult WorkOnBatchFile(const std::string& path, const BatchSettings& settings,
+                                Progress& progress, const ReplacePreview& replace_preview) {
   const Document document = Document::Open(path, FrameLimit::kNone, progress);
+  BatchFileResult result;
   Selection selection;
-  if (settings.remove_silence) {
+  if (settings.remove_silence && settings.smart) {
+    const DecodedSilenceProposal proposal = document.ProposeDecodedSilence(*settings.smart);
+    selection = {proposal.Begin, proposal.End};
+    result.all_silent = proposal.AllSilent;
+  } else if (settings.remove_silence) {
     const SilenceProposal proposal = document.ProposeSilence();
     selection = {proposal.Begin, proposal.End};
   }
   const SavePlan plan = document.Plan(selection, settings.save);
-  const SaveSummary summary = Summarise(document.Report(), plan);
+  result.summary = Summarise(document.Report(), plan);
   document.SaveInPlace(plan, progress);
   if (settings.make_preview) MakePreview(path, settings, progress, replace_preview);
-  return summary;
+  return result;
 }
 
 }  // namespace vestrak::ui

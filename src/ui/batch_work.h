@@ -7,16 +7,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/base/progress.h"
+#include "core/edit/decoded_silence.h"
 #include "core/edit/save_plan.h"
 
 namespace vestrak::ui {
 
 struct BatchSettings {
   bool remove_silence = false;  // cut the silence proposal, else clean up only
+  // With remove_silence: the decoded proposal with these settings, else the
+  // digital one.
+  std::optional<DecodedSilenceSettings> smart;
   SaveOptions save;
   bool make_preview = false;
   std::uint64_t preview_start_ms = 0;
@@ -41,11 +46,15 @@ OpenRequest SortOutPaths(const std::vector<std::string>& paths);
 // The path of the preview of `path`, beside it.
 std::string PreviewPathOf(const std::string& path);
 
-// Works on the file at `path` and returns what its in-place save did (all
-// zero cuts when nothing changed). Throws trimException (or another
+struct BatchFileResult {
+  SaveSummary summary;      // what the in-place save did (all zero when nothing changed)
+  bool all_silent = false;  // the decoded proposal found no loud frame, so cut nothing
+};
+
+// Works on the file at `path`. Throws trimException (or another
 // std::exception) with the message of the step that failed; the file is
 // then untouched, or completely saved when only its preview failed.
-SaveSummary WorkOnBatchFile(const std::string& path, const BatchSettings& settings,
+BatchFileResult WorkOnBatchFile(const std::string& path, const BatchSettings& settings,
                             Progress& progress, const ReplacePreview& replace_preview);
 
 }  // namespace vestrak::ui

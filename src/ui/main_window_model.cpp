@@ -204,11 +204,24 @@ void MainWindowModel::SetFrames(TrimEnd end, std::int64_t frames) {
   if (now.Frames != reading) FramesChanged(end, reading);
 }
 
-void MainWindowModel::ProposeSilence() {
-  if (!file_) return;
-  const SilenceProposal proposal = file_->File.ProposeSilence();
-  SetFrames(TrimEnd::kBegin, proposal.Begin);
-  SetFrames(TrimEnd::kEnd, proposal.End);
+bool MainWindowModel::ProposeSilence(const std::optional<DecodedSilenceSettings>& smart) {
+  if (!file_) return false;
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+  bool all_silent = false;
+  if (smart) {
+    const DecodedSilenceProposal proposal = file_->File.ProposeDecodedSilence(*smart);
+    begin = proposal.Begin;
+    end = proposal.End;
+    all_silent = proposal.AllSilent;
+  } else {
+    const SilenceProposal proposal = file_->File.ProposeSilence();
+    begin = proposal.Begin;
+    end = proposal.End;
+  }
+  SetFrames(TrimEnd::kBegin, begin);
+  SetFrames(TrimEnd::kEnd, end);
+  return all_silent;
 }
 
 void MainWindowModel::RefreshSavings() {

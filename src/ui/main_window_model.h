@@ -133,8 +133,13 @@ class MainWindowModel {
   // The program writes `frames` into a frame entry (clamped as the entry
   // clamps): the frame rule runs when the reading changes.
   void SetFrames(TrimEnd end, std::int64_t frames);
-  // "A&uto": the silence proposal written into the frame entries, begin first.
-  void ProposeSilence();
+  // "A&uto": the silence proposal written into the frame entries, begin
+  // first: the decoded one with `smart` settings, else the digital one.
+  // Returns true when the decoded proposal found the whole file silent (and
+  // so proposed nothing). Throws trimException when the file can no longer
+  // be decoded (see Document::ProposeDecodedSilence); the entries are then
+  // as they were.
+  bool ProposeSilence(const std::optional<DecodedSilenceSettings>& smart = std::nullopt);
 
   // ---- the savings display --------------------------------------------------------
 

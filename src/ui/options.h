@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+#include <optional>
+
+#include "core/base/limits.h"
+#include "core/edit/decoded_silence.h"
+
 namespace vestrak::ui {
 
 // A value-initialised Options has every setting at 0 (every flag off): what
@@ -23,6 +28,9 @@ struct Options {
   std::int32_t ThumbnailLength = 0;  // seconds
   std::int32_t ThumbnailStart = 0;   // seconds
   std::int32_t CreateVbrSeekInfo = 0;
+  std::int32_t SmartSilenceDetection = 0;
+  std::int32_t ScanWindowLength = 0;  // seconds
+  std::int32_t SmartSilenceRecursion = 0;
 };
 
 enum class OptionKind {
@@ -55,6 +63,20 @@ inline constexpr OptionRow kOptionRows[] = {
     {"ThumbnailLength", 30, &Options::ThumbnailLength, true, OptionKind::kNumber, 15, 120},
     {"ThumbnailStart", 0, &Options::ThumbnailStart, true, OptionKind::kNumber, 0, 999},
     {"CreateVbrSeekInfo", 1, &Options::CreateVbrSeekInfo, true},
+    {"SmartSilenceDetection", 0, &Options::SmartSilenceDetection, true},
+    {"ScanWindowLength", kSmartWindowDefaultSeconds, &Options::ScanWindowLength, true,
+     OptionKind::kNumber, kSmartWindowMinSeconds, kSmartWindowMaxSeconds},
+    {"SmartSilenceRecursion", 1, &Options::SmartSilenceRecursion, true},
 };
+
+// The settings of the decoded silence proposal when the "Smart" page asks
+// for it; none when "A&uto" and the batch look for digital silence only.
+inline std::optional<DecodedSilenceSettings> SmartSilenceOf(const Options& options) {
+  if (options.SmartSilenceDetection == 0) return std::nullopt;
+  DecodedSilenceSettings settings;
+  settings.WindowSeconds = options.ScanWindowLength;
+  settings.Recursion = options.SmartSilenceRecursion != 0;
+  return settings;
+}
 
 }  // namespace vestrak::ui

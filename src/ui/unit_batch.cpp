@@ -141,10 +141,10 @@ void TFormBatch::StartNext() {
   if (worker_.joinable()) worker_.join();
   worker_ = std::thread([this, index, path = model_.Files()[index].path] {
     bool ok = true;
-    SaveSummary summary;
+    BatchFileResult result;
     std::string message;
     try {
-      summary = WorkOnBatchFile(path, settings_, *progress_,
+      result = WorkOnBatchFile(path, settings_, *progress_,
                                 [this](const std::string& preview) {
                                   bool replace = false;
                                   QMetaObject::invokeMethod(
@@ -157,7 +157,7 @@ void TFormBatch::StartNext() {
       message = e.what();
     }
     QMetaObject::invokeMethod(
-        this, [this, index, ok, summary, message] { FileFinished(index, ok, summary, message); },
+        this, [this, index, ok, result, message] { FileFinished(index, ok, result, message); },
         Qt::QueuedConnection);
   });
 }
@@ -169,11 +169,11 @@ bool TFormBatch::AskReplacePreview(const std::string& path) {
               QStringLiteral("'%1' already exists.\nDo you want to replace it?").arg(name));
 }
 
-void TFormBatch::FileFinished(std::size_t index, bool ok, const SaveSummary& summary,
+void TFormBatch::FileFinished(std::size_t index, bool ok, const BatchFileResult& result,
                               const std::string& message) {
   if (worker_.joinable()) worker_.join();
   if (ok) {
-    model_.Done(index, summary);
+    model_.Done(index, result.summary, result.all_silent);
   } else {
     model_.Failed(index, message);
   }

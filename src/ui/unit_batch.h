@@ -70,7 +70,7 @@ class TFormBatch : public QDialog {
   class WorkerProgress;
 
   void StartNext();
-  void FileFinished(std::size_t index, bool ok, const SaveSummary& summary,
+  void FileFinished(std::size_t index, bool ok, const BatchFileResult& result,
                     const std::string& message);
   void EndBatch();
   void WriteLog();

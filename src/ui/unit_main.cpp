@@ -206,9 +206,11 @@ void TFormMain::MenuOpenClick() {
 
 void TFormMain::OpenFile(const QString& file_name) {
   if (open_running_ || model_.HasFile()) return;
-  WaitCursorGuard wait;
-  OpenRunningScope running(this);
-  Open(file_name);
+  {
+    WaitCursorGuard wait;
+    OpenRunningScope running(this);
+    Open(file_name);
+  }
   if (options_->Options.AutoMode != 0) ButtonTrimSilenceClick();
 }
 
@@ -352,8 +354,19 @@ void TFormMain::ButtonAdvancedInfoClick() {
 }
 
 void TFormMain::ButtonTrimSilenceClick() {
-  model_.ProposeSilence();
+  const std::optional<DecodedSilenceSettings> smart = SmartSilenceOf(options_->Options);
+  bool all_silent = false;
+  {
+    // Decoding the two ends takes a moment.
+    WaitCursorGuard wait;
+    all_silent = model_.ProposeSilence(smart);
+  }
   Render();
+  if (all_silent) {
+    QMessageBox::information(
+        this, QString::fromLatin1(kApplicationTitle),
+        FromStd(AllSilentText(smart->ThresholdDb)));
+  }
 }
 
 void TFormMain::EnterNoFileState() {
@@ -445,6 +458,7 @@ void TFormMain::StartBatch(const QStringList& files) {
   }
   BatchSettings settings;
   settings.remove_silence = o.BatchRemoveSilence != 0;
+  settings.smart = SmartSilenceOf(o);
   settings.save = CurrentSaveOptions();
   settings.make_preview = o.BatchCreateThumbnail != 0;
   settings.preview_start_ms = static_cast<std::uint64_t>(o.ThumbnailStart) * 1000;

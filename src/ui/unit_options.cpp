@@ -81,13 +81,13 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent) {
 
   TabSheetSilenceScan = NewPage(PageControlOptions, "TabSheetSilenceScan", "Smart");
   CheckBoxSmartSilenceDetection = NewCheckBox(
-      TabSheetSilenceScan, "&Detect the digial silence using the smart algorithm", 8, 12, 257);
+      TabSheetSilenceScan, "&Detect the digital silence using the smart algorithm", 8, 12, 257);
   LabelAnalisysWindowLength = NewLabel(TabSheetSilenceScan, "The window scan length is", 26, 33);
-  SpinEditScanWindowLength = NewSpinEdit(TabSheetSilenceScan, 155, 29, 1, 99, 2, 1);
+  SpinEditScanWindowLength = NewSpinEdit(TabSheetSilenceScan, 155, 29, kSmartWindowMinSeconds,
+                                         kSmartWindowMaxSeconds, 2, kSmartWindowDefaultSeconds);
   LabelSecond = NewLabel(TabSheetSilenceScan, "seconds", 197, 33);
   CheckBoxSmartSilenceRecursion =
       NewCheckBox(TabSheetSilenceScan, "Look for silence recursively", 28, 51, 173);
-  CheckBoxSmartSilenceRecursion->setChecked(true);
 
   TabSheetVBR = NewPage(PageControlOptions, "TabSheetVBR", "VBR");
   CheckBoxCreateVBRseekInfo =
@@ -115,12 +115,6 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent) {
   // fraction of a pixel, and word wrap would push its last word out of view.
   LabelThumbnailTitle2->setGeometry(8, 76, 267, 23);
 
-  for (QWidget* control : TabSheetSilenceScan->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    control->setEnabled(false);
-  connect(CheckBoxSmartSilenceDetection, &QCheckBox::clicked, this,
-          &TFormOptions::CheckBoxSmartSilenceDetectionClick);
-  connect(CheckBoxBatchCreateThumbnail, &QCheckBox::clicked, this,
-          &TFormOptions::CheckBoxBatchCreateThumbnailClick);
 
   PageControlOptions->setCurrentWidget(TabSheetMisc);
 
@@ -153,6 +147,9 @@ void TFormOptions::FormShow() {
   CheckBoxPreserveDate->setChecked(Options.PreserveDates != 0);
   CheckBoxFixMissingCRC->setChecked(Options.FixMissingCrc != 0);
   CheckBoxCreateVBRseekInfo->setChecked(Options.CreateVbrSeekInfo != 0);
+  CheckBoxSmartSilenceDetection->setChecked(Options.SmartSilenceDetection != 0);
+  SpinEditScanWindowLength->SetValue(Options.ScanWindowLength);
+  CheckBoxSmartSilenceRecursion->setChecked(Options.SmartSilenceRecursion != 0);
   ShowBatchPages();
 }
 
@@ -183,6 +180,12 @@ void TFormOptions::ButtonOKClick() {
   Options.PreserveDates = CheckBoxPreserveDate->isChecked();
   Options.FixMissingCrc = CheckBoxFixMissingCRC->isChecked();
   Options.CreateVbrSeekInfo = CheckBoxCreateVBRseekInfo->isChecked();
+  Options.SmartSilenceDetection = CheckBoxSmartSilenceDetection->isChecked();
+  // An entry emptied or out of range keeps the length it had.
+  const int window = SpinEditScanWindowLength->Value();
+  if (window >= kSmartWindowMinSeconds && window <= kSmartWindowMaxSeconds)
+    Options.ScanWindowLength = window;
+  Options.SmartSilenceRecursion = CheckBoxSmartSilenceRecursion->isChecked();
   TakeBatchPages();
   StoreOptions(Options);
   accept();

@@ -41,8 +41,6 @@ class TFormOptions : public QDialog {
   void TakeBatchPages();
   // Closes without changing or storing anything.
   void ButtonCancelClick();
-  void CheckBoxSmartSilenceDetectionClick() {}
-  void CheckBoxBatchCreateThumbnailClick() {}
 
   QTabWidget* PageControlOptions;
   QPushButton* ButtonOK;
@@ -62,7 +60,6 @@ class TFormOptions : public QDialog {
   QCheckBox* CheckBoxBatchRemoveSilence;
   QCheckBox* CheckBoxBatchCreateLOG;
 
-  // Pages for features still to come: shown, disabled, read by nothing.
   QWidget* TabSheetSilenceScan;
   QCheckBox* CheckBoxSmartSilenceDetection;
   QLabel* LabelAnalisysWindowLength;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/base/error.h"
 #include "core/base/progress.h"
 #include "support/frame_builder.h"
+#include "support/independent_tools.h"
 #include "support/temp_dir.h"
 #include "ui/batch_work.h"
 
@@ -263,7 +265,7 @@ TEST_P(BatchWorkTable, SavesInPlace) {
   settings.remove_silence = row.remove_silence;
   NullProgress progress;
   const SaveSummary summary =
-      WorkOnBatchFile(path, settings, progress, [](const std::string&) { return true; });
+      WorkOnBatchFile(path, settings, progress, [](const std::string&) { return true; }).summary;
   EXPECT_EQ(summary.CutBegin, row.cut_begin);
   EXPECT_EQ(summary.CutEnd, row.cut_end);
   EXPECT_EQ(testing::ReadFile(path), row.expect_trimmed ? song.audible : song.bytes);
@@ -307,6 +309,55 @@ TEST(BatchWork, AnExistingPreviewIsLeftWhenNotToBeReplaced) {
   });
   EXPECT_EQ(asked, std::vector<std::string>{dir.File("song - preview.mp3")});
   EXPECT_EQ(testing::ReadFile(dir.File("song - preview.mp3")), (Bytes{1, 2, 3}));
+}
+
+// Encodes the signal `sox_synth` makes (the arguments after "sox -n") with
+// lame at 128 kbit/s into `mp3`.
+bool EncodeWithLame(const testing::TempDir& dir, const std::string& mp3,
+                    const std::string& sox_synth) {
+  const std::string wav = dir.File("signal.wav");
+  const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' " + sox_synth +
+                              " && lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST(BatchWork, SmartSettingsCutTheSilenceAListenerHears) {
+  VESTRAK_REQUIRE_TOOLS("sox", "lame");
+  testing::TempDir dir;
+  // 2 s of silence, 3 s of a tone, 2 s of silence: the tone starts in frame
+  // 77 and ends in frame 191 of 269 (see the window's "A&uto" test).
+  const std::string edges = dir.File("edges.mp3");
+  const std::string quiet = dir.File("quiet.mp3");
+  ASSERT_TRUE(EncodeWithLame(dir, edges, "synth 3 sine 440 vol -6 dB pad 2 2"));
+  ASSERT_TRUE(EncodeWithLame(dir, quiet, "trim 0 3"));
+  const Bytes quiet_bytes = testing::ReadFile(quiet);
+  BatchSettings settings;
+  settings.remove_silence = true;
+  settings.smart = DecodedSilenceSettings{};
+  settings.save.RebuildInfoFrame = false;
+  NullProgress progress;
+  const auto keep = [](const std::string&) { return true; };
+
+  const BatchFileResult cut = WorkOnBatchFile(edges, settings, progress, keep);
+  EXPECT_FALSE(cut.all_silent);
+  EXPECT_GE(cut.summary.CutBegin, 72);
+  EXPECT_LE(cut.summary.CutBegin, 77);
+  EXPECT_GE(cut.summary.CutEnd, 74);
+  EXPECT_LE(cut.summary.CutEnd, 77);
+  EXPECT_EQ(cut.summary.FramesAfter, 269 - cut.summary.CutBegin - cut.summary.CutEnd);
+
+  // Silent throughout: nothing is cut, and the file's line says why.
+  const BatchFileResult silent = WorkOnBatchFile(quiet, settings, progress, keep);
+  EXPECT_TRUE(silent.all_silent);
+  EXPECT_EQ(silent.summary.CutBegin, 0);
+  EXPECT_EQ(silent.summary.CutEnd, 0);
+  BatchModel model({quiet});
+  model.Started(0);
+  model.Done(0, silent.summary, silent.all_silent);
+  EXPECT_TRUE(model.Files()[0].result.ends_with("; the whole file is silent, so none is cut"));
+  EXPECT_TRUE(model.Files()[0].log_line.ends_with("; the whole file is silent, so none is cut"));
+  // Saved without its information frame: the frames alone, as they were.
+  EXPECT_LT(testing::ReadFile(quiet).size(), quiet_bytes.size());
 }
 
 }  // namespace

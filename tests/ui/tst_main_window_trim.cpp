@@ -1,13 +1,17 @@
 // The trim entries of the main window, typed into as a user types: frames
 // and times kept in step, the end giving way, entries that hold no number,
 // the remaining length and the space saved, and the "A&uto" proposal.
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
+#include "error_box_watcher.h"
+#include "support/independent_tools.h"
 #include "tst_main_window_support.h"
 #include "ui/application.h"
 #include "ui/unit_options.h"
@@ -79,6 +83,7 @@ class TestMainWindowTrim : public QObject {
   void autoProposal_data();
   void autoProposal();
   void autoReplacesAnEarlierSelection();
+  void smartPageDecidesWhatAutoFinds();
 };
 
 void TestMainWindowTrim::init() {
@@ -339,6 +344,89 @@ void TestMainWindowTrim::autoReplacesAnEarlierSelection() {
   QTest::mouseClick(form->Controls().ButtonTrimSilence, Qt::LeftButton);
   QCOMPARE(SelectionOf(*form), (Selection{"900", "40", 23, 1}));
   QCOMPARE(form->Controls().LabelTimeRemain->text(), QStringLiteral("(0:01)"));
+}
+
+namespace {
+
+// Encodes `sox_synth` (the arguments after "sox -n" that make the signal)
+// with lame at 128 kbit/s.
+QString EncodeWithLame(const TempDir& dir, const char* name, const std::string& sox_synth) {
+  const std::string wav = dir.File("signal.wav");
+  const std::string mp3 = dir.File(name);
+  const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' " + sox_synth +
+                              " && lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  return QString::fromStdString(mp3);
+}
+
+// Ticks or unticks "Smart" detection in the options dialog, as a user does.
+void SetSmartDetection(TFormMain& form, bool ticked) {
+  WhileModal([ticked](QWidget* dialog) {
+    auto* options = qobject_cast<TFormOptions*>(dialog);
+    QVERIFY(options);
+    ShowPage(options->PageControlOptions, options->TabSheetSilenceScan);
+    if (options->CheckBoxSmartSilenceDetection->isChecked() != ticked)
+      QTest::mouseClick(options->CheckBoxSmartSilenceDetection, Qt::LeftButton);
+    QTest::mouseClick(options->ButtonOK, Qt::LeftButton);
+  });
+  ClickMenu(form, form.Controls().MenuOptions);
+  QCOMPARE(form.OptionsDialog()->Options.SmartSilenceDetection, ticked ? 1 : 0);
+}
+
+}  // namespace
+
+void TestMainWindowTrim::smartPageDecidesWhatAutoFinds() {
+  const std::string missing = vestrak::testing::MissingTools({"sox", "lame"});
+  if (!missing.empty()) {
+    if (vestrak::testing::ToolsRequired()) QFAIL(missing.c_str());
+    QSKIP(missing.c_str());
+  }
+  TempDir dir;
+  // 2 s of digital silence, 3 s of a tone, 2 s of silence: 269 frames.
+  const QString edges = EncodeWithLame(dir, "edges.mp3", "synth 3 sine 440 vol -6 dB pad 2 2");
+  QVERIFY(!edges.isEmpty());
+  auto form = NewWindow();
+  OpenThroughMenu(*form, edges);
+  QCOMPARE(form->Model().Report().Frames.FrameCount, 269);
+
+  // Unticked: lame writes no frame of zeros, so there is nothing to cut.
+  SetSmartDetection(*form, false);
+  QTest::mouseClick(form->Controls().ButtonTrimSilence, Qt::LeftButton);
+  QCOMPARE(form->Controls().SpinEditBeginF->text(), QStringLiteral("0"));
+  QCOMPARE(form->Controls().SpinEditEndF->text(), QStringLiteral("0"));
+
+  // Ticked: the tone starts in frame 77 ((2 s * 44100 + 576 samples of
+  // encoder delay) / 1152); a few frames before it stay for its bit
+  // reservoir. It ends in frame 191; the cut keeps one frame after it, give
+  // or take the frame its decoded tail reaches into.
+  SetSmartDetection(*form, true);
+  QTest::mouseClick(form->Controls().ButtonTrimSilence, Qt::LeftButton);
+  const int begin = form->Controls().SpinEditBeginF->text().toInt();
+  const int end = form->Controls().SpinEditEndF->text().toInt();
+  QVERIFY2(begin >= 72 && begin <= 77, qPrintable(QString::number(begin)));
+  QVERIFY2(end >= 74 && end <= 77, qPrintable(QString::number(end)));
+  QCOMPARE(form->Controls().TimeSpinBeginS->GetSeconds(), 1);
+
+  // Unticked again, the digital proposal takes the entries back to no cut.
+  SetSmartDetection(*form, false);
+  QTest::mouseClick(form->Controls().ButtonTrimSilence, Qt::LeftButton);
+  QCOMPARE(form->Controls().SpinEditBeginF->text(), QStringLiteral("0"));
+
+  // A file silent throughout: nothing is proposed, and the window says why.
+  ClickMenu(*form, form->Controls().MenuClose);
+  const QString quiet = EncodeWithLame(dir, "quiet.mp3", "trim 0 3");
+  QVERIFY(!quiet.isEmpty());
+  OpenThroughMenu(*form, quiet);
+  SetSmartDetection(*form, true);
+  ErrorBoxWatcher boxes;
+  QTest::mouseClick(form->Controls().ButtonTrimSilence, Qt::LeftButton);
+  QCOMPARE(boxes.boxes().size(), 1);
+  QCOMPARE(boxes.boxes()[0].icon, QMessageBox::Information);
+  QCOMPARE(boxes.boxes()[0].text,
+           QStringLiteral("The whole file is silent (below -60 dBFS peak), so no silence is "
+                          "proposed."));
+  QCOMPARE(form->Controls().SpinEditBeginF->text(), QStringLiteral("0"));
+  QCOMPARE(form->Controls().SpinEditEndF->text(), QStringLiteral("0"));
 }
 
 int main(int argc, char** argv) {

@@ -131,22 +131,19 @@ void TestOptions::pagesAndControlsAsDrawn() {
     QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
   }
 
-  // The batch's pages and the VBR page work.
-  for (QWidget* page : {form.TabSheetBatch, form.TabSheetThumbnail, form.TabSheetVBR}) {
-    for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      QVERIFY2(control->isEnabled(), control->metaObject()->className());
-  }
-  // The page still to come is there, with every control disabled.
-  for (QWidget* page : {form.TabSheetSilenceScan}) {
+  // Every control of every page works.
+  for (QWidget* page : {form.TabSheetBatch, form.TabSheetSilenceScan, form.TabSheetVBR,
+                        form.TabSheetThumbnail}) {
     const QList<QWidget*> controls = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QVERIFY(!controls.isEmpty());
     for (const QWidget* control : controls)
-      QVERIFY2(!control->isEnabled(), control->metaObject()->className());
+      QVERIFY2(control->isEnabled(), control->metaObject()->className());
   }
   QCOMPARE(form.CheckBoxSmartSilenceDetection->text(),
-           QStringLiteral("&Detect the digial silence using the smart algorithm"));
-  QVERIFY(form.CheckBoxSmartSilenceRecursion->isChecked());
-  QCOMPARE(form.SpinEditScanWindowLength->text(), QStringLiteral("1"));
+           QStringLiteral("&Detect the digital silence using the smart algorithm"));
+  QCOMPARE(form.CheckBoxSmartSilenceRecursion->text(),
+           QStringLiteral("Look for silence recursively"));
+  QCOMPARE(form.SpinEditScanWindowLength->MinValue(), 1);
   QCOMPARE(form.SpinEditScanWindowLength->MaxValue(), 99);
   QCOMPARE(form.SpinEditStartThumbnail->text(), QStringLiteral("0"));
   QCOMPARE(form.SpinEditStartThumbnail->maxLength(), 3);
@@ -156,8 +153,12 @@ void TestOptions::pagesAndControlsAsDrawn() {
   QCOMPARE(form.CheckBoxBatchRemoveSilence->text(), QStringLiteral("&Remove the digital silence"));
   QCOMPARE(form.CheckBoxBatchCreateLOG->text(), QStringLiteral("&Create a LOG file"));
   QCOMPARE(form.CheckBoxBatchCreateThumbnail->text(), QStringLiteral("&Make thumbnails"));
-  // Shown, the batch's settings start at their defaults: 30 s from 0 s on.
+  // Shown, the settings start at their defaults: no smart detection, a
+  // window of 1 s with recursion; previews of 30 s from 0 s on.
   form.show();
+  QVERIFY(!form.CheckBoxSmartSilenceDetection->isChecked());
+  QCOMPARE(form.SpinEditScanWindowLength->text(), QStringLiteral("1"));
+  QVERIFY(form.CheckBoxSmartSilenceRecursion->isChecked());
   QVERIFY(!form.CheckBoxBatchRemoveSilence->isChecked());
   QVERIFY(!form.CheckBoxBatchCreateLOG->isChecked());
   QVERIFY(!form.CheckBoxBatchCreateThumbnail->isChecked());
@@ -175,6 +176,12 @@ void TestOptions::batchPagesAreStoredAndReadBack() {
     form.PageControlOptions->setCurrentWidget(form.TabSheetVBR);
     QVERIFY(form.CheckBoxCreateVBRseekInfo->isChecked());  // ticked by default
     QTest::mouseClick(form.CheckBoxCreateVBRseekInfo, Qt::LeftButton);
+    form.PageControlOptions->setCurrentWidget(form.TabSheetSilenceScan);
+    QTest::mouseClick(form.CheckBoxSmartSilenceDetection, Qt::LeftButton);
+    QTest::mouseClick(form.CheckBoxSmartSilenceRecursion, Qt::LeftButton);
+    QTest::mouseClick(form.SpinEditScanWindowLength, Qt::LeftButton);
+    QTest::keyClick(form.SpinEditScanWindowLength, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.SpinEditScanWindowLength, QStringLiteral("7"));
     form.PageControlOptions->setCurrentWidget(form.TabSheetThumbnail);
     QTest::mouseClick(form.CheckBoxBatchCreateThumbnail, Qt::LeftButton);
     // 30 -> 45 -> 60 with the arrow key.
@@ -188,7 +195,9 @@ void TestOptions::batchPagesAreStoredAndReadBack() {
     QVERIFY(!form.isVisible());
     const QByteArray file = ReadSettingsFile();
     for (const char* line : {"BatchRemoveSilence=1", "BatchCreateLog=1", "BatchCreateThumbnail=1",
-                             "ThumbnailLength=60", "ThumbnailStart=999", "CreateVbrSeekInfo=0"})
+                             "ThumbnailLength=60", "ThumbnailStart=999", "CreateVbrSeekInfo=0",
+                             "SmartSilenceDetection=1", "ScanWindowLength=7",
+                             "SmartSilenceRecursion=0"})
       QVERIFY2(file.contains(line), line);
   }
   TFormOptions restarted;
@@ -198,7 +207,13 @@ void TestOptions::batchPagesAreStoredAndReadBack() {
   QCOMPARE(restarted.Options.ThumbnailLength, 60);
   QCOMPARE(restarted.Options.ThumbnailStart, 999);
   QCOMPARE(restarted.Options.CreateVbrSeekInfo, 0);
+  QCOMPARE(restarted.Options.SmartSilenceDetection, 1);
+  QCOMPARE(restarted.Options.ScanWindowLength, 7);
+  QCOMPARE(restarted.Options.SmartSilenceRecursion, 0);
   restarted.show();
+  QVERIFY(restarted.CheckBoxSmartSilenceDetection->isChecked());
+  QCOMPARE(restarted.SpinEditScanWindowLength->text(), QStringLiteral("7"));
+  QVERIFY(!restarted.CheckBoxSmartSilenceRecursion->isChecked());
   QVERIFY(!restarted.CheckBoxCreateVBRseekInfo->isChecked());
   QVERIFY(restarted.CheckBoxBatchRemoveSilence->isChecked());
   QVERIFY(restarted.CheckBoxBatchCreateLOG->isChecked());
@@ -211,29 +226,37 @@ void TestOptions::readingStoredNumbers_data() {
   QTest::addColumn<QByteArray>("file");
   QTest::addColumn<int>("length");
   QTest::addColumn<int>("start");
-  QTest::newRow("nothing stored") << QByteArray("[Vestrak]\n") << 30 << 0;
-  QTest::newRow("in range") << QByteArray("[Vestrak]\nThumbnailLength=120\nThumbnailStart=999\n")
-                            << 120 << 999;
-  QTest::newRow("lowest") << QByteArray("[Vestrak]\nThumbnailLength=15\nThumbnailStart=0\n")
-                          << 15 << 0;
+  QTest::addColumn<int>("window");
+  QTest::newRow("nothing stored") << QByteArray("[Vestrak]\n") << 30 << 0 << 1;
+  QTest::newRow("in range")
+      << QByteArray("[Vestrak]\nThumbnailLength=120\nThumbnailStart=999\nScanWindowLength=99\n")
+      << 120 << 999 << 99;
+  QTest::newRow("lowest")
+      << QByteArray("[Vestrak]\nThumbnailLength=15\nThumbnailStart=0\nScanWindowLength=1\n")
+      << 15 << 0 << 1;
   QTest::newRow("below the range gives the default")
-      << QByteArray("[Vestrak]\nThumbnailLength=14\nThumbnailStart=-1\n") << 30 << 0;
+      << QByteArray("[Vestrak]\nThumbnailLength=14\nThumbnailStart=-1\nScanWindowLength=0\n")
+      << 30 << 0 << 1;
   QTest::newRow("above the range gives the default")
-      << QByteArray("[Vestrak]\nThumbnailLength=121\nThumbnailStart=1000\n") << 30 << 0;
+      << QByteArray("[Vestrak]\nThumbnailLength=121\nThumbnailStart=1000\nScanWindowLength=100\n")
+      << 30 << 0 << 1;
   QTest::newRow("not kept to 8 bits")
-      << QByteArray("[Vestrak]\nThumbnailStart=300\n") << 30 << 300;
+      << QByteArray("[Vestrak]\nThumbnailStart=300\n") << 30 << 300 << 1;
   QTest::newRow("no number gives the default")
-      << QByteArray("[Vestrak]\nThumbnailLength=long\nThumbnailStart=x\n") << 30 << 0;
+      << QByteArray("[Vestrak]\nThumbnailLength=long\nThumbnailStart=x\nScanWindowLength=y\n")
+      << 30 << 0 << 1;
 }
 
 void TestOptions::readingStoredNumbers() {
   QFETCH(QByteArray, file);
   QFETCH(int, length);
   QFETCH(int, start);
+  QFETCH(int, window);
   WriteSettingsFile(file);
   TFormOptions form;
   QCOMPARE(form.Options.ThumbnailLength, length);
   QCOMPARE(form.Options.ThumbnailStart, start);
+  QCOMPARE(form.Options.ScanWindowLength, window);
 }
 
 void TestOptions::showTicksTheSettings() {
