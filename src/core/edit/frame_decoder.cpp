@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "core/base/error.h"
 #include "core/base/messages.h"
@@ -22,16 +24,33 @@ bool LibraryReady() {
 // first. More turns than this mean the decoder is going round in circles.
 constexpr int kMaxTurnsPerFrame = 8;
 
+// The largest magnitude in a block of floats. Compared as integers with the
+// sign bit cleared, magnitudes keep their order and a sample that is not a
+// number ranks above infinity. Eight lanes side by side keep the compares
+// independent of each other (and let the compiler use vector registers).
 float BlockPeak(const unsigned char* audio, std::size_t bytes) {
-  float peak = 0.0f;
-  for (std::size_t at = 0; at + sizeof(float) <= bytes; at += sizeof(float)) {
-    float sample;
-    std::memcpy(&sample, audio + at, sizeof sample);
-    const float level = std::fabs(sample);
-    // A sample that is not a number is as loud as can be.
-    peak = (level <= peak) ? peak : (std::isnan(level) ? INFINITY : level);
+  constexpr std::uint32_t kMagnitude = 0x7FFFFFFFu;
+  constexpr std::uint32_t kInfinity = 0x7F800000u;
+  constexpr std::size_t kLanes = 8;
+  const auto magnitude = [audio](std::size_t i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, audio + i * sizeof bits, sizeof bits);
+    return bits & kMagnitude;
+  };
+  const std::size_t samples = bytes / sizeof(float);
+  std::uint32_t lanes[kLanes] = {};
+  std::size_t i = 0;
+  for (; i + kLanes <= samples; i += kLanes) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+      lanes[lane] = std::max(lanes[lane], magnitude(i + lane));
   }
-  return peak;
+  for (; i < samples; ++i) lanes[0] = std::max(lanes[0], magnitude(i));
+  const std::uint32_t peak = *std::max_element(std::begin(lanes), std::end(lanes));
+  // A sample that is not a number is as loud as can be.
+  if (peak > kInfinity) return INFINITY;
+  float level;
+  std::memcpy(&level, &peak, sizeof level);
+  return level;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "core/document/document.h"
 #include "core/edit/decoded_silence.h"
+#include "core/edit/frame_decoder.h"
 #include "support/independent_tools.h"
 #include "support/temp_dir.h"
 
@@ -240,6 +241,50 @@ std::string Trim(const testing::TempDir& dir, const Document& document,
   const SavePlan plan = document.Plan({proposal.Begin, proposal.End}, SaveOptions{});
   EXPECT_EQ(document.SaveAs(plan, destination, progress), SaveOutcome::kWritten);
   return destination;
+}
+
+// ---- one frame's peak ------------------------------------------------------
+
+// Each frame's peak as the decoder measures it equals the peak of ffmpeg's
+// decode of that frame: noise that swells and fades, so that the peaks run
+// through every level from silence to near full scale, each frame's peak a
+// sample of its own.
+TEST(FrameDecoderReal, PeaksAgreeWithFfmpeg) {
+  VESTRAK_REQUIRE_TOOLS("sox", "lame", "ffmpeg");
+  testing::TempDir dir;
+  const std::string wav = dir.File("swell.wav");
+  const std::string mp3 = dir.File("swell.mp3");
+  EXPECT_EQ(
+      vestrak::Run(std::vector<std::string>{
+          "sox", "-n", "-r", "44100", "-c", "2",   "-b", "16",  wav,   "synth", "3",  "whitenoise",
+          "vol", "-3", "dB", "fade",  "t",  "1.2", "3",  "1.2", "pad", "0.5",   "0.5"}),
+      "");
+  EXPECT_EQ(vestrak::Run(std::vector<std::string>{"lame", "--quiet", "-b", "160", wav, mp3}), "");
+  NullProgress progress;
+  const Document document = Document::Open(mp3, FrameLimit::kNone, progress);
+  const FrameTable& frames = document.Report().Frames;
+  const std::vector<std::uint8_t> bytes = testing::ReadFile(mp3);
+  const std::vector<float> truth =
+      Floats(Capture("ffmpeg -v error -flags2 +skip_manual -i " + mp3 + " -f f32le -"));
+  constexpr std::size_t kSamplesPerFrame = 1152 * 2;
+  ASSERT_EQ(truth.size(), static_cast<std::size_t>(frames.FrameCount) * kSamplesPerFrame);
+
+  FrameDecoder decoder(44100);
+  float loudest = 0;
+  for (std::int32_t k = 0; k < frames.FrameCount; ++k) {
+    const FrameRecord& frame = frames[static_cast<std::size_t>(k)];
+    const std::optional<float> peak =
+        decoder.PeakOf(std::span(bytes).subspan(frame.Offset, frame.Size));
+    ASSERT_TRUE(peak) << "frame " << k;
+    float expected = 0;
+    for (std::size_t i = 0; i < kSamplesPerFrame; ++i)
+      expected = std::max(expected, std::fabs(truth[k * kSamplesPerFrame + i]));
+    // Two float decoders differ in the last bits; the peak of the 1152
+    // samples with one in eight left out differs by a thousandth and more.
+    EXPECT_NEAR(*peak, expected, 1e-4 * expected + 1e-7) << "frame " << k;
+    loudest = std::max(loudest, *peak);
+  }
+  EXPECT_GT(loudest, 0.5);  // the swell reached the loud frames
 }
 
 // ---- the table ---------------------------------------------------------------
