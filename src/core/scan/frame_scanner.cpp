@@ -11,7 +11,7 @@ namespace vestrak {
 namespace {
 
 constexpr std::uint32_t kProgressInterval = 128;
-constexpr std::uint64_t kPrefetchDistance = 2048;
+constexpr std::uint64_t kFramesAhead = 8;
 
 bool HasTagAt(const std::uint8_t* frame, std::uint32_t size, std::uint32_t at, const char* tag) {
   return at + 4 <= size && std::memcmp(frame + at, tag, 4) == 0;
@@ -261,10 +261,17 @@ class FrameWalk {
 
     position_ += size;
     // The walk hops from header to header, each one found only when the
-    // previous frame is measured: asking for the bytes a few frames ahead
-    // keeps the memory busy while this frame is checked.
-    if (position_ + kPrefetchDistance < length_) {
-      __builtin_prefetch(block_ + position_ + kPrefetchDistance);
+    // previous frame is measured, and a file just read lies in memory, not in
+    // the processor's caches. Asking now for the lines a frame eight frames
+    // ahead will need (its header, its first payload bytes, and the last
+    // bytes of the frame before it, which the silence check reads) keeps the
+    // memory busy while this frame is checked. The distance is a guess from
+    // this frame's size; a wrong guess costs nothing but the request.
+    const std::uint64_t ahead = position_ + kFramesAhead * std::uint64_t{size};
+    if (ahead < length_) {
+      __builtin_prefetch(block_ + ahead - 8);
+      __builtin_prefetch(block_ + ahead);
+      __builtin_prefetch(block_ + ahead + 40);
     }
     ++count_;
     if (count_ > table_.MaxFrames() || !table_.ReserveWorkingRecord(count_)) {
