@@ -11,7 +11,7 @@ work="${2:?usage: window-batch-vs-cli.sh BUILD_DIR WORK_DIR}"
 "$(dirname "$0")/make-songs.sh" "$work"
 cli="$build/vestrak-cli"
 window="$build/bench/window_batch"
-hyperfine --warmup 1 --runs 3 \
+hyperfine --warmup 1 --runs 6 \
   --prepare "rm -rf $work/run && cp -r $work/songs $work/run" \
   -n "cli trim --auto --in-place" "$cli trim --auto --in-place $work/run/*.mp3" \
   -n "window batch" "QT_QPA_PLATFORM=offscreen $window $work/run/*.mp3"
