@@ -59,6 +59,19 @@ struct FrameShape {
   int bitrate_index = -1;
 };
 
+// The default shape (MPEG-1 Layer III, 44100 Hz, noise) at `kbps`.
+inline FrameShape Mp3(unsigned kbps = 128) {
+  FrameShape shape;
+  shape.kbps = kbps;
+  return shape;
+}
+
+// `shape` with a payload of zeros: a frame of digital silence.
+inline FrameShape Quiet(FrameShape shape) {
+  shape.payload = Payload::kZeros;
+  return shape;
+}
+
 // The default shape with another version, layer, bitrate and sample rate.
 inline FrameShape ShapeOf(unsigned version, unsigned layer, unsigned kbps, unsigned hz) {
   FrameShape shape;

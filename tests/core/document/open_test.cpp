@@ -20,18 +20,9 @@ namespace {
 
 using testing::Bytes;
 using testing::FrameShape;
+using testing::Mp3;
 using testing::Payload;
-
-FrameShape Mp3(unsigned kbps = 128) {
-  FrameShape shape;
-  shape.kbps = kbps;
-  return shape;
-}
-
-FrameShape Quiet(FrameShape shape) {
-  shape.payload = Payload::kZeros;
-  return shape;
-}
+using testing::Quiet;
 
 // ---- the open sequence on a file ---------------------------------------------
 

@@ -24,18 +24,9 @@ namespace {
 using testing::Bytes;
 using testing::CrcWord;
 using testing::FrameShape;
+using testing::Mp3;
 using testing::Payload;
-
-FrameShape Mp3(unsigned kbps = 128) {
-  FrameShape shape;
-  shape.kbps = kbps;
-  return shape;
-}
-
-FrameShape Quiet(FrameShape shape) {
-  shape.payload = Payload::kZeros;
-  return shape;
-}
+using testing::Quiet;
 
 // Runs the open sequence on a copy of `bytes` held in an allocation of
 // exactly its size, so the sanitizers catch any read past the file.
