@@ -23,6 +23,7 @@
 #include "support/as_ordinary_user.h"
 #include "support/frame_builder.h"
 #include "support/recording_progress.h"
+#include "support/save_result_text.h"
 #include "support/temp_dir.h"
 #include "text/display_text.h"
 
@@ -82,17 +83,7 @@ class SaveFaults : public ::testing::Test {
   }
 
   std::string Save(const SystemCalls& calls = RealSystemCalls()) {
-    try {
-      const SavePlan plan = document->Plan(selection, SaveOptions{});
-      if (in_place) {
-        document->SaveInPlace(plan, progress, calls);
-      } else {
-        document->SaveAs(plan, destination, progress, calls);
-      }
-    } catch (const trimException& e) {
-      return e.what();
-    }
-    return "(saved)";
+    return testing::SaveResultText(*document, selection, in_place, destination, progress, calls);
   }
 
   // The frames from `first` on, as a save without a cut at the end writes them.

@@ -14,6 +14,7 @@
 #include "core/document/document.h"
 #include "support/frame_builder.h"
 #include "support/recording_progress.h"
+#include "support/save_result_text.h"
 #include "support/temp_dir.h"
 
 namespace vestrak {
@@ -356,17 +357,7 @@ class WriterFailures : public WriterTest {
 
   // Saves the selection to `destination`, or in place when `in_place`.
   std::string Fails(const SystemCalls& calls = RealSystemCalls()) {
-    try {
-      const SavePlan plan = document->Plan(selection, SaveOptions{});
-      if (in_place) {
-        document->SaveInPlace(plan, progress, calls);
-      } else {
-        document->SaveAs(plan, destination, progress, calls);
-      }
-    } catch (const trimException& e) {
-      return e.what();
-    }
-    return "(saved)";
+    return testing::SaveResultText(*document, selection, in_place, destination, progress, calls);
   }
 
   std::uint64_t OutputSize() const { return document->Plan(selection, SaveOptions{}).OutputSize; }
