@@ -124,7 +124,7 @@ int RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options,
     progress.Clear();
     out << report.out << std::flush;
     err << report.err << std::flush;
-    if (log.is_open()) log << report.log << '\n';
+    if (log.is_open()) log << report.log << '\n' << std::flush;
     if (report.failed) status = 1;
   };
 

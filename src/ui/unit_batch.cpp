@@ -124,6 +124,7 @@ TFormBatch::~TFormBatch() {
 
 void TFormBatch::Start() {
   progress_timer_->start();
+  if (create_log_) OpenLog();
   StartNext();
 }
 
@@ -177,6 +178,7 @@ void TFormBatch::FileFinished(std::size_t index, bool ok, const BatchFileResult&
   } else {
     model_.Failed(index, message);
   }
+  AppendToLog(model_.Files()[index].log_line);
   RenderRow(index);
   RenderProgress();
   StartNext();
@@ -185,7 +187,7 @@ void TFormBatch::FileFinished(std::size_t index, bool ok, const BatchFileResult&
 void TFormBatch::EndBatch() {
   progress_timer_->stop();
   LabelCurrent->clear();
-  if (create_log_) WriteLog();
+  CloseLog();
   RenderProgress();
   ButtonCancel->setEnabled(false);
   ButtonClose->setEnabled(true);
@@ -194,7 +196,7 @@ void TFormBatch::EndBatch() {
   emit Finished();
 }
 
-void TFormBatch::WriteLog() {
+void TFormBatch::OpenLog() {
   const char* state_home = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
   std::string reason;
@@ -204,21 +206,34 @@ void TFormBatch::WriteLog() {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::string path = folder + "/" + BatchLogName(started_at_);
-    std::ofstream log(path, std::ios::out | std::ios::trunc);
-    if (!log) {
+    log_.open(path, std::ios::out | std::ios::trunc);
+    if (!log_.is_open()) {
       reason = std::strerror(errno);
-      continue;
-    }
-    for (const std::string& line : model_.LogLines()) log << line << '\n';
-    log.close();
-    if (!log) {
-      reason = "error writing " + path;
       continue;
     }
     log_path_ = QString::fromStdString(path);
     LabelLog->setText(QStringLiteral("Log: %1").arg(log_path_));
     return;
   }
+  LogFailed(reason);
+}
+
+void TFormBatch::AppendToLog(const std::string& line) {
+  if (!log_.is_open()) return;
+  // Line by line, so that what was done is on record even if the batch
+  // never gets to its end.
+  log_ << line << '\n' << std::flush;
+  if (!log_) LogFailed("error writing " + log_path_.toStdString());
+}
+
+void TFormBatch::CloseLog() {
+  if (!log_.is_open()) return;
+  log_.close();
+  if (!log_) LogFailed("error writing " + log_path_.toStdString());
+}
+
+void TFormBatch::LogFailed(const std::string& reason) {
+  log_.close();
   LabelLog->setText(QStringLiteral("The log could not be written: %1.")
                         .arg(QString::fromStdString(reason)));
 }

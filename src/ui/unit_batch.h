@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "ui/batch_model.h"
@@ -73,7 +75,12 @@ class TFormBatch : public QDialog {
   void FileFinished(std::size_t index, bool ok, const BatchFileResult& result,
                     const std::string& message);
   void EndBatch();
-  void WriteLog();
+  // The batch log ("&Create a LOG file"): opened when the batch starts, in
+  // the first folder that takes it, a line added as each file ends.
+  void OpenLog();
+  void AppendToLog(const std::string& line);
+  void CloseLog();
+  void LogFailed(const std::string& reason);
   void RenderRow(std::size_t index);
   void RenderProgress();
   bool AskReplacePreview(const std::string& path);
@@ -87,6 +94,7 @@ class TFormBatch : public QDialog {
   std::unique_ptr<WorkerProgress> progress_;
   std::thread worker_;
   QTimer* progress_timer_;
+  std::ofstream log_;
   QString log_path_;
 };
 

@@ -127,6 +127,7 @@ class TestBatch : public QObject {
   void cleanUpOnlyLeavesCleanFilesAlone();
   void aFailingFileInTheMiddle();
   void cancelStopsAfterTheCurrentFile();
+  void logIsWrittenAsTheBatchGoes();
   void previewsBesideEachFile();
   void severalFilesOnTheCommandLine();
 };
@@ -263,6 +264,33 @@ void TestBatch::aFailingFileInTheMiddle() {
   QCOMPARE(QString::fromUtf8(file.readAll()),
            paths[0] + ": " + kTrimmedResult + "\n" + paths[1] + ": " + message + "\n" + paths[2] +
                ": " + kTrimmedResult + "\n");
+}
+
+void TestBatch::logIsWrittenAsTheBatchGoes() {
+  TempDir dir;
+  const Song song = MakeSong(40);
+  const QStringList paths = {WriteFile(dir, "a.mp3", song.bytes),
+                             WriteFile(dir, "b.mp3", song.bytes)};
+  // An old preview of the second file: the question about it comes while the
+  // second file is being worked on, the first one done.
+  WriteFile(dir, "b - preview.mp3", Bytes{1, 2, 3});
+  auto form = NewWindow();
+  SetOptions(*form, {.ask = true, .log = true, .thumbnails = true, .length = 15});
+  QString log_meanwhile;
+  form->SetYesNoQuestion([&](const QString&, const QString& text) {
+    if (!text.contains(QStringLiteral("preview"))) return true;  // the batch's question
+    QFile file(form->BatchWindow()->LogPath());
+    if (file.open(QIODevice::ReadOnly)) log_meanwhile = QString::fromUtf8(file.readAll());
+    return false;
+  });
+  SendDrop(*form, Urls(paths));
+  TFormBatch* batch = WaitForTheEnd(*form);
+  QVERIFY(batch);
+  const QString first = paths[0] + ": " + kTrimmedResult + "\n";
+  QCOMPARE(log_meanwhile, first);
+  QFile file(batch->LogPath());
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(file.readAll()), first + paths[1] + ": " + kTrimmedResult + "\n");
 }
 
 void TestBatch::cancelStopsAfterTheCurrentFile() {
