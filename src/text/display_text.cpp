@@ -214,7 +214,7 @@ std::string BatchErrorLine(const std::string& name, const std::string& message) 
 }
 
 std::string PreviewName(const std::string& stem, const std::string& extension) {
-  return stem + " - preview" + extension;
+  return stem + kPreviewSuffix + extension;
 }
 
 }  // namespace vestrak

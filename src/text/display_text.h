@@ -61,6 +61,7 @@ std::string BatchErrorLine(const std::string& name, const std::string& message);
 // The name of a file's preview, beside it: "<name> - preview.<ext>" (the
 // extension with its dot).
 std::string PreviewName(const std::string& stem, const std::string& extension);
+inline constexpr const char* kPreviewSuffix = " - preview";  // what PreviewName adds to the stem
 
 // "Xing", "Info" or "VBRI".
 const char* InfoFrameTypeText(InfoFrameType type);

@@ -1,6 +1,7 @@
 #include "ui/batch_work.h"
 
 #include <filesystem>
+#include <set>
 
 #include "core/base/error.h"
 #include "core/base/messages.h"
@@ -11,6 +12,17 @@
 namespace vestrak::ui {
 
 namespace {
+
+// The file whose preview `path` is named as, or "" when it is named as none.
+std::string PreviewSourceOf(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string stem = file.stem().string();
+  const std::string suffix = kPreviewSuffix;
+  if (stem.size() <= suffix.size() || !stem.ends_with(suffix)) return {};
+  return (file.parent_path() / (stem.substr(0, stem.size() - suffix.size()) +
+                                file.extension().string()))
+      .string();
+}
 
 // The preview of the file as it now is, after its own save.
 void MakePreview(const std::string& path, const BatchSettings& settings, Progress& progress,
@@ -49,7 +61,15 @@ OpenRequest SortOutPaths(const std::vector<std::string>& paths) {
         request.batch.clear();
         return request;
       }
-      for (const FoundFile& file : found) request.batch.push_back(file.path);
+      std::set<std::string> names;
+      for (const FoundFile& file : found) names.insert(file.path);
+      for (const FoundFile& file : found) {
+        // The preview an earlier batch made of a file beside it is no song
+        // of its own: it would be cut again and get a preview of itself.
+        const std::string source = PreviewSourceOf(file.path);
+        if (!source.empty() && names.contains(source)) continue;
+        request.batch.push_back(file.path);
+      }
     } catch (const trimException& e) {
       request.error = e.what();
       request.batch.clear();

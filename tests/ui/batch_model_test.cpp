@@ -231,6 +231,19 @@ TEST(SortOutPaths, AFolderGivesItsAudioFilesSorted) {
             (std::vector<std::string>{dir.File("a.mp3"), dir.File("b.mpeg"), dir.File("c.MP2")}));
 }
 
+TEST(SortOutPaths, AFolderLeavesOutThePreviewsOfItsFiles) {
+  testing::TempDir dir;
+  for (const char* name : {"a.mp3", "a - preview.mp3", "b - preview.mp3", "c.mp2",
+                           "c - preview.mp3", " - preview.mp3"})
+    testing::WriteFile(dir.File(name), {1});
+  const OpenRequest request = SortOutPaths({dir.path().string()});
+  // b's preview has no b beside it, and c's would be a .mp2: songs of their own.
+  EXPECT_EQ(request.batch,
+            (std::vector<std::string>{dir.File(" - preview.mp3"), dir.File("a.mp3"),
+                                      dir.File("b - preview.mp3"), dir.File("c - preview.mp3"),
+                                      dir.File("c.mp2")}));
+}
+
 TEST(SortOutPaths, AFolderWithoutAudioFilesIsAnError) {
   testing::TempDir dir;
   testing::WriteFile(dir.File("notes.txt"), {1});
