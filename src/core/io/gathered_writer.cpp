@@ -13,6 +13,11 @@ namespace {
 constexpr std::size_t kMaxPieces = IOV_MAX;
 // Below this a copy in the kernel saves less than the extra call costs.
 constexpr std::size_t kCopyThreshold = 64 * 1024;
+// Copies in step with pages of this size (the smallest in use) or a multiple
+// of it need no splitting of pages.
+constexpr std::uint64_t kPageSize = 4096;
+// Below this, mapping in the pages ahead saves less than the extra call costs.
+constexpr std::size_t kPrefaultThreshold = 2 * kPageSize;
 
 }  // namespace
 
@@ -49,10 +54,16 @@ void GatheredWriter::Flush() {
   pieces_.clear();
 }
 
-bool GatheredWriter::Copyable(const iovec& piece) const {
+bool GatheredWriter::InSource(const iovec& piece) const {
   const auto* bytes = static_cast<const std::uint8_t*>(piece.iov_base);
-  return copy_ && piece.iov_len >= kCopyThreshold && bytes >= source_.data() &&
-         bytes + piece.iov_len <= source_.data() + source_.size();
+  return bytes >= source_.data() && bytes + piece.iov_len <= source_.data() + source_.size();
+}
+
+bool GatheredWriter::Copyable(const iovec& piece) const {
+  if (!copy_ || piece.iov_len < kCopyThreshold || !InSource(piece)) return false;
+  const auto offset =
+      static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(piece.iov_base) - source_.data());
+  return (offset - position_) % kPageSize == 0;
 }
 
 // Copies a piece of the source in the kernel. False, with the piece cut down
@@ -75,6 +86,7 @@ bool GatheredWriter::Copy(iovec& piece) {
     if (copied == 0) throw trimException(kChangedWhileMappedMessage);
     piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + copied;
     piece.iov_len -= static_cast<std::size_t>(copied);
+    position_ += static_cast<std::uint64_t>(copied);
   }
   return true;
 }
@@ -82,6 +94,12 @@ bool GatheredWriter::Copy(iovec& piece) {
 // A short write is carried on from where it stopped; a failed one ends the
 // save with the system's reason.
 void GatheredWriter::Write(std::size_t first, std::size_t end) {
+  if (calls_.Prefault) {
+    for (std::size_t i = first; i < end; ++i) {
+      if (pieces_[i].iov_len >= kPrefaultThreshold && InSource(pieces_[i]))
+        calls_.Prefault(pieces_[i].iov_base, pieces_[i].iov_len);
+    }
+  }
   while (first < end) {
     const int count = static_cast<int>(end - first);
     const ssize_t written = calls_.Writev(fd_, pieces_.data() + first, count);
@@ -94,6 +112,7 @@ void GatheredWriter::Write(std::size_t first, std::size_t end) {
       throw trimException(WithSystemText(kErrorWritingMessage, errno));
     }
     if (written == 0) throw trimException(WithSystemText(kErrorWritingMessage, EIO));
+    position_ += static_cast<std::uint64_t>(written);
     std::size_t left = static_cast<std::size_t>(written);
     while (first < end && left >= pieces_[first].iov_len) left -= pieces_[first++].iov_len;
     if (left > 0) {

@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace vestrak {
 
 const SystemCalls& RealSystemCalls() {
@@ -17,6 +19,14 @@ const SystemCalls& RealSystemCalls() {
       },
       [](void* address, std::size_t length) { return ::munmap(address, length); },
       [](void* address, std::size_t length) { return ::msync(address, length, MS_SYNC); },
+      [](const void* address, std::size_t length) {
+        // The range must start at a page.
+        static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<std::uintptr_t>(address);
+        const std::uintptr_t first = start - start % page;
+        return ::madvise(reinterpret_cast<void*>(first), length + (start - first),
+                         MADV_POPULATE_READ);
+      },
       [](int fd) { return ::close(fd); },
       [](int fd, const iovec* pieces, int count) { return ::writev(fd, pieces, count); },
       [](int in_fd, off_t* offset, int out_fd, std::size_t length) {

@@ -21,6 +21,10 @@ struct SystemCalls {
   std::function<int(void* address, std::size_t length)> Munmap;
   // msync(MS_SYNC) of a range of a view: its changes reach the disk.
   std::function<int(void* address, std::size_t length)> SyncRange;
+  // Maps in the pages of a range of a view ahead of a write from it
+  // (madvise MADV_POPULATE_READ), so the write does not stop at each page.
+  // Only advice: a failure or an empty function changes nothing.
+  std::function<int(const void* address, std::size_t length)> Prefault;
   std::function<int(int fd)> Close;
   std::function<ssize_t(int fd, const struct iovec* pieces, int count)> Writev;
   // Copies `length` bytes of the file behind `in_fd` from `*offset` on to

@@ -167,8 +167,8 @@ TEST_P(NewInfoFrameInPlace, GivesTheBytesOfANewFile) {
 
   const Saved saved = SaveBothWays(source, row.begin, row.end);
   const std::size_t tag = row.leading_tag ? 510 : 0;
-  const Bytes kept = Concat(frames, static_cast<std::size_t>(row.begin),
-                            static_cast<std::size_t>(20 - row.end));
+  const Bytes kept =
+      Concat(frames, static_cast<std::size_t>(row.begin), static_cast<std::size_t>(20 - row.end));
   ASSERT_EQ(saved.bytes.size(), tag + 417 + kept.size() + 128);
   EXPECT_EQ(Bytes(saved.bytes.begin(), saved.bytes.begin() + static_cast<long>(tag)),
             Bytes(source.begin(), source.begin() + static_cast<long>(tag)));
@@ -178,15 +178,15 @@ TEST_P(NewInfoFrameInPlace, GivesTheBytesOfANewFile) {
   EXPECT_EQ(Bytes(saved.bytes.end() - 128, saved.bytes.end()), testing::Id3v1("Title"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, NewInfoFrameInPlace,
-    ::testing::Values(GrowRow{"NothingCutTheFileGrows", true, false, 0, 0},
-                      GrowRow{"NothingCutNoTag", false, false, 0, 0},
-                      GrowRow{"TailCutWithoutGrowing", true, false, 0, 1},
-                      // Frames before the junk move up, those after it down.
-                      GrowRow{"JunkMakesRoomFurtherOn", true, true, 0, 2},
-                      GrowRow{"HeadCutOfOneFrameIsRoomEnough", false, true, 1, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, NewInfoFrameInPlace,
+                         ::testing::Values(GrowRow{"NothingCutTheFileGrows", true, false, 0, 0},
+                                           GrowRow{"NothingCutNoTag", false, false, 0, 0},
+                                           GrowRow{"TailCutWithoutGrowing", true, false, 0, 1},
+                                           // Frames before the junk move up, those after it down.
+                                           GrowRow{"JunkMakesRoomFurtherOn", true, true, 0, 2},
+                                           GrowRow{"HeadCutOfOneFrameIsRoomEnough", false, true, 1,
+                                                   1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WriterTest, NoRoomOnTheDiskForTheNewFrameChangesNothing) {
   const std::vector<Bytes> frames = TwoRateFrames(20);
@@ -347,13 +347,22 @@ TEST_F(WriterTest, RestoringTheDateLeavesTheAccessTime) {
 class WriterFailures : public WriterTest {
  protected:
   void SetUp() override {
-    source_bytes = testing::Join({testing::Junk(10), testing::MakeFrames(Mp3(1), 300)});
     source = dir.File("song.mp3");
+    MakeSource(10);
+    destination = dir.File("out.mp3");
+  }
+
+  // 300 frames after `junk_length` bytes of junk. With a page of junk the
+  // frames keep their place in their pages when the junk is left out, so the
+  // kernel copies them; with 10 bytes they are written.
+  void MakeSource(std::size_t junk_length) {
+    junk = static_cast<std::ptrdiff_t>(junk_length);
+    source_bytes = testing::Join({testing::Junk(junk_length), testing::MakeFrames(Mp3(1), 300)});
     testing::WriteFile(source, source_bytes);
     NullProgress quiet;
     document = Document::Open(source, FrameLimit::kWindow, quiet);
-    destination = dir.File("out.mp3");
   }
+  static constexpr std::size_t kPageOfJunk = 4096;
 
   // Saves the selection to `destination`, or in place when `in_place`.
   std::string Fails(const SystemCalls& calls = RealSystemCalls()) {
@@ -363,6 +372,7 @@ class WriterFailures : public WriterTest {
   std::uint64_t OutputSize() const { return document->Plan(selection, SaveOptions{}).OutputSize; }
 
   Bytes source_bytes;
+  std::ptrdiff_t junk = 0;
   std::string source;
   std::optional<Document> document;
   std::string destination;
@@ -445,6 +455,7 @@ TEST_F(WriterFailures, WriteErrorKeepsWhatWasWritten) {
   // whether the kernel copies the frames or they are written.
   for (const bool kernel_copy : {true, false}) {
     SCOPED_TRACE(kernel_copy ? "copied by the kernel" : "written");
+    MakeSource(kernel_copy ? kPageOfJunk : 10);
     std::filesystem::remove(destination);
     progress.calls.clear();
     SystemCalls calls = RealSystemCalls();
@@ -472,7 +483,6 @@ TEST_F(WriterFailures, WriteErrorKeepsWhatWasWritten) {
 }
 
 TEST_F(WriterFailures, ShortWritesAndCopiesAreCarriedOn) {
-  const Bytes expected(source_bytes.begin() + 10, source_bytes.end());
   SystemCalls calls = RealSystemCalls();
   calls.CopyRange = nullptr;
   calls.Writev = [](int fd, const iovec* pieces, int) -> ssize_t {
@@ -481,8 +491,9 @@ TEST_F(WriterFailures, ShortWritesAndCopiesAreCarriedOn) {
     return ::write(fd, pieces[0].iov_base, length);
   };
   EXPECT_EQ(Fails(calls), "(saved)");
-  EXPECT_EQ(testing::ReadFile(destination), expected);
+  EXPECT_EQ(testing::ReadFile(destination), Bytes(source_bytes.begin() + junk, source_bytes.end()));
 
+  MakeSource(kPageOfJunk);
   calls = RealSystemCalls();
   const auto copy = calls.CopyRange;
   int copies = 0;
@@ -492,10 +503,46 @@ TEST_F(WriterFailures, ShortWritesAndCopiesAreCarriedOn) {
   };
   EXPECT_EQ(Fails(calls), "(saved)");
   EXPECT_GT(copies, 1);
-  EXPECT_EQ(testing::ReadFile(destination), expected);
+  EXPECT_EQ(testing::ReadFile(destination), Bytes(source_bytes.begin() + junk, source_bytes.end()));
+}
+
+TEST_F(WriterFailures, OnlyFramesInStepWithTheirPagesAreCopiedByTheKernel) {
+  struct Case {
+    std::size_t junk;
+    bool prefault_fails;
+    bool copied;
+  };
+  for (const Case c : {Case{10, false, false}, Case{10, true, false},
+                       Case{kPageOfJunk, false, true}, Case{2 * kPageOfJunk + 417, false, false}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.junk << " bytes of junk" << (c.prefault_fails ? ", no prefault" : ""));
+    MakeSource(c.junk);
+    SystemCalls calls = RealSystemCalls();
+    const SystemCalls& real = RealSystemCalls();
+    std::size_t copied = 0, prefaulted = 0;
+    calls.CopyRange = [&](int in, off_t* offset, int out, std::size_t length) {
+      const ssize_t done = real.CopyRange(in, offset, out, length);
+      if (done > 0) copied += static_cast<std::size_t>(done);
+      return done;
+    };
+    calls.Prefault = [&](const void* address, std::size_t length) {
+      prefaulted += length;
+      if (!c.prefault_fails) return real.Prefault(address, length);
+      errno = EINVAL;  // a kernel that does not know the advice
+      return -1;
+    };
+    EXPECT_EQ(Fails(calls), "(saved)");
+    EXPECT_EQ(testing::ReadFile(destination),
+              Bytes(source_bytes.begin() + junk, source_bytes.end()));
+    // The first batch of 256 frames is copied; the last 44 are too few to be
+    // worth a copy. Whatever is not copied is written, its pages mapped first.
+    EXPECT_EQ(copied, c.copied ? 256u * 417 : 0);
+    EXPECT_EQ(copied + prefaulted, 300u * 417);
+  }
 }
 
 TEST_F(WriterFailures, FileSystemsThatCannotCopyFallBackToWriting) {
+  MakeSource(kPageOfJunk);
   SystemCalls calls = RealSystemCalls();
   int refusals = 0;
   calls.CopyRange = [&refusals](int, off_t*, int, std::size_t) -> ssize_t {
@@ -505,10 +552,11 @@ TEST_F(WriterFailures, FileSystemsThatCannotCopyFallBackToWriting) {
   };
   EXPECT_EQ(Fails(calls), "(saved)");
   EXPECT_EQ(refusals, 1);  // asked once, then never again in this save
-  EXPECT_EQ(testing::ReadFile(destination), Bytes(source_bytes.begin() + 10, source_bytes.end()));
+  EXPECT_EQ(testing::ReadFile(destination), Bytes(source_bytes.begin() + junk, source_bytes.end()));
 }
 
 TEST_F(WriterFailures, SourceEndingEarlyWhileCopying) {
+  MakeSource(kPageOfJunk);
   SystemCalls calls = RealSystemCalls();
   calls.CopyRange = [](int, off_t*, int, std::size_t) -> ssize_t { return 0; };
   EXPECT_EQ(Fails(calls), kChangedWhileMappedMessage);
