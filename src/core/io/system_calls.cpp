@@ -18,7 +18,14 @@ const SystemCalls& RealSystemCalls() {
         return ::mmap(nullptr, length, protection, flags, fd, 0);
       },
       [](void* address, std::size_t length) { return ::munmap(address, length); },
-      [](void* address, std::size_t length) { return ::msync(address, length, MS_SYNC); },
+      [](void* address, std::size_t length) {
+        // The view's own entries for the range go first, in one flush: left
+        // in place, the write-back would clean them page by page, each time
+        // interrupting every processor that runs a thread of ours. The
+        // changes stay in the file's pages and the sync writes them out.
+        ::madvise(address, length, MADV_DONTNEED);
+        return ::msync(address, length, MS_SYNC);
+      },
       [](const void* address, std::size_t length) {
         // The range must start at a page.
         static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
