@@ -119,40 +119,42 @@ TFormBatch::TFormBatch(const QStringList& files, const BatchSettings& settings, 
 }
 
 TFormBatch::~TFormBatch() {
+  cancel_requested_ = true;  // the file being worked on ends whole, no other starts
   if (worker_.joinable()) worker_.join();
 }
 
 void TFormBatch::Start() {
   progress_timer_->start();
   if (create_log_) OpenLog();
-  StartNext();
-}
-
-void TFormBatch::StartNext() {
-  const std::optional<std::size_t> next = model_.Next();
-  if (!next) {
-    EndBatch();
+  if (model_.Finished()) {  // cancelled before it began
+    if (!ButtonClose->isEnabled()) EndBatch();
     return;
   }
-  const std::size_t index = *next;
-  model_.Started(index);
-  RenderRow(index);
-  LabelCurrent->setText(QString::fromStdString(model_.Files()[index].path));
-  progress_->Reset(0);
-  if (worker_.joinable()) worker_.join();
-  worker_ = std::thread([this, index, path = model_.Files()[index].path] {
+  std::vector<std::string> paths;
+  for (const BatchFile& file : model_.Files()) paths.push_back(file.path);
+  worker_ = std::thread([this, paths = std::move(paths)] { WorkThrough(paths); });
+}
+
+// On the worker's thread: the files one after the other, each handed to the
+// window as it starts and ends, until all are done or "Cancel" was pressed.
+// The worker does not wait for the window between files.
+void TFormBatch::WorkThrough(const std::vector<std::string>& paths) {
+  for (std::size_t index = 0; index < paths.size() && !cancel_requested_; ++index) {
+    progress_->Reset(0);
+    QMetaObject::invokeMethod(
+        this, [this, index] { FileStarted(index); }, Qt::QueuedConnection);
     bool ok = true;
     BatchFileResult result;
     std::string message;
     try {
-      result = WorkOnBatchFile(path, settings_, *progress_,
-                                [this](const std::string& preview) {
-                                  bool replace = false;
-                                  QMetaObject::invokeMethod(
-                                      this, [this, &preview] { return AskReplacePreview(preview); },
-                                      Qt::BlockingQueuedConnection, &replace);
-                                  return replace;
-                                });
+      result =
+          WorkOnBatchFile(paths[index], settings_, *progress_, [this](const std::string& preview) {
+            bool replace = false;
+            QMetaObject::invokeMethod(
+                this, [this, &preview] { return AskReplacePreview(preview); },
+                Qt::BlockingQueuedConnection, &replace);
+            return replace;
+          });
     } catch (const std::exception& e) {
       ok = false;
       message = e.what();
@@ -160,7 +162,15 @@ void TFormBatch::StartNext() {
     QMetaObject::invokeMethod(
         this, [this, index, ok, result, message] { FileFinished(index, ok, result, message); },
         Qt::QueuedConnection);
-  });
+  }
+  QMetaObject::invokeMethod(
+      this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+}
+
+void TFormBatch::FileStarted(std::size_t index) {
+  model_.Started(index);
+  RenderRow(index);
+  LabelCurrent->setText(QString::fromStdString(model_.Files()[index].path));
 }
 
 bool TFormBatch::AskReplacePreview(const std::string& path) {
@@ -172,7 +182,6 @@ bool TFormBatch::AskReplacePreview(const std::string& path) {
 
 void TFormBatch::FileFinished(std::size_t index, bool ok, const BatchFileResult& result,
                               const std::string& message) {
-  if (worker_.joinable()) worker_.join();
   if (ok) {
     model_.Done(index, result.summary, result.all_silent);
   } else {
@@ -181,7 +190,11 @@ void TFormBatch::FileFinished(std::size_t index, bool ok, const BatchFileResult&
   AppendToLog(model_.Files()[index].log_line);
   RenderRow(index);
   RenderProgress();
-  StartNext();
+}
+
+void TFormBatch::WorkerEnded() {
+  worker_.join();
+  EndBatch();
 }
 
 void TFormBatch::EndBatch() {
@@ -200,9 +213,8 @@ void TFormBatch::OpenLog() {
   const char* state_home = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
   std::string reason;
-  for (const std::string& folder :
-       BatchLogFolders(model_.Files().front().path, state_home ? state_home : "",
-                       home ? home : "")) {
+  for (const std::string& folder : BatchLogFolders(
+           model_.Files().front().path, state_home ? state_home : "", home ? home : "")) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::string path = folder + "/" + BatchLogName(started_at_);
@@ -234,8 +246,8 @@ void TFormBatch::CloseLog() {
 
 void TFormBatch::LogFailed(const std::string& reason) {
   log_.close();
-  LabelLog->setText(QStringLiteral("The log could not be written: %1.")
-                        .arg(QString::fromStdString(reason)));
+  LabelLog->setText(
+      QStringLiteral("The log could not be written: %1.").arg(QString::fromStdString(reason)));
 }
 
 void TFormBatch::RenderRow(std::size_t index) {
@@ -245,6 +257,10 @@ void TFormBatch::RenderRow(std::size_t index) {
   item->setText(kColumnResult, QString::fromStdString(file.result));
   item->setToolTip(kColumnResult, QString::fromStdString(file.result));
   if (file.state == BatchFileState::kWorking) ListFiles->scrollToItem(item);
+}
+
+bool TFormBatch::Over() const {
+  return ButtonClose->isEnabled();
 }
 
 void TFormBatch::RenderProgress() {
@@ -257,9 +273,11 @@ void TFormBatch::RenderProgress() {
 
 void TFormBatch::ButtonCancelClick() {
   model_.Cancel();
+  cancel_requested_ = true;
   ButtonCancel->setEnabled(false);
-  // Between files (before the first starts, say) the batch ends here.
-  if (model_.Finished() && !ButtonClose->isEnabled()) EndBatch();
+  // Before the first file starts the batch ends here; once the worker runs,
+  // it ends when the worker has let its file finish.
+  if (!worker_.joinable() && !ButtonClose->isEnabled()) EndBatch();
 }
 
 void TFormBatch::ButtonCloseClick() {
@@ -267,7 +285,7 @@ void TFormBatch::ButtonCloseClick() {
 }
 
 void TFormBatch::closeEvent(QCloseEvent* event) {
-  if (!model_.Finished()) {
+  if (!Over()) {
     event->ignore();
     return;
   }
@@ -276,7 +294,7 @@ void TFormBatch::closeEvent(QCloseEvent* event) {
 
 void TFormBatch::reject() {
   // Esc cancels like the button; the window closes only once the batch is over.
-  if (!model_.Finished()) {
+  if (!Over()) {
     ButtonCancelClick();
     return;
   }

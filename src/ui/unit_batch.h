@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ui/batch_model.h"
 #include "ui/batch_work.h"
@@ -24,10 +25,10 @@ namespace vestrak::ui {
 
 // The batch window: the files of a batch as a list, each with its state and
 // result, a progress bar for the current file and one for the batch, and a
-// summary line. Each file is worked on by a thread of its own, one after the
-// other, so the window keeps answering; "Cancel" lets the current file
-// finish and starts no other, "Close" closes once the batch is over. The
-// state lives in a BatchModel.
+// summary line. One thread works through the files one after the other, so
+// the window keeps answering; "Cancel" lets the current file finish and
+// starts no other, "Close" closes once the batch is over. The state lives in
+// a BatchModel, changed on the window's thread only.
 class TFormBatch : public QDialog {
   Q_OBJECT
 
@@ -71,10 +72,14 @@ class TFormBatch : public QDialog {
  private:
   class WorkerProgress;
 
-  void StartNext();
+  void WorkThrough(const std::vector<std::string>& paths);
+  void FileStarted(std::size_t index);
   void FileFinished(std::size_t index, bool ok, const BatchFileResult& result,
                     const std::string& message);
+  void WorkerEnded();
   void EndBatch();
+  // "Close" is offered: the worker is gone and the batch ended.
+  bool Over() const;
   // The batch log ("&Create a LOG file"): opened when the batch starts, in
   // the first folder that takes it, a line added as each file ends.
   void OpenLog();
@@ -93,6 +98,7 @@ class TFormBatch : public QDialog {
   std::tm started_at_{};
   std::unique_ptr<WorkerProgress> progress_;
   std::thread worker_;
+  std::atomic<bool> cancel_requested_{false};  // read by the worker between files
   QTimer* progress_timer_;
   std::ofstream log_;
   QString log_path_;
