@@ -182,4 +182,16 @@ std::string FfmpegDecodeErrors(const std::string& path) {
   return said;
 }
 
+std::string EncodeWithLame(const std::string& mp3, const std::string& sox_synth) {
+  const std::string wav = mp3 + ".wav";
+  std::vector<std::string> sox = {"-n", "-r", "44100", "-c", "2", "-b", "16", wav};
+  std::istringstream words(sox_synth);
+  for (std::string word; words >> word;) sox.push_back(word);
+  const ToolOutput made = RunTool("sox", sox);
+  if (made.status != 0) return "sox failed: " + made.err;
+  const ToolOutput encoded = RunTool("lame", {"--quiet", "-b", "128", wav, mp3});
+  if (encoded.status != 0) return "lame failed: " + encoded.err;
+  return "";
+}
+
 }  // namespace vestrak::testing

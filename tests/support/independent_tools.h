@@ -68,6 +68,15 @@ StreamFacts FfprobeStream(const std::string& path);
 // frame decodes cleanly.
 std::string FfmpegDecodeErrors(const std::string& path);
 
+// ---- sox and lame --------------------------------------------------------------
+
+// Makes the signal `sox_synth` describes (the arguments after "sox -n",
+// separated by spaces, such as "synth 3 sine 440 pad 2 2") as 16-bit stereo
+// at 44100 Hz, and encodes it with lame at 128 kbit/s into `mp3`. The sound
+// itself is left beside it, as `mp3` + ".wav". "" when both went well, else
+// what failed.
+std::string EncodeWithLame(const std::string& mp3, const std::string& sox_synth);
+
 }  // namespace vestrak::testing
 
 // Skips the running test when a program is missing, or fails it when CI is

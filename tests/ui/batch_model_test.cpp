@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -324,16 +323,6 @@ TEST(BatchWork, AnExistingPreviewIsLeftWhenNotToBeReplaced) {
   EXPECT_EQ(testing::ReadFile(dir.File("song - preview.mp3")), (Bytes{1, 2, 3}));
 }
 
-// Encodes the signal `sox_synth` makes (the arguments after "sox -n") with
-// lame at 128 kbit/s into `mp3`.
-bool EncodeWithLame(const testing::TempDir& dir, const std::string& mp3,
-                    const std::string& sox_synth) {
-  const std::string wav = dir.File("signal.wav");
-  const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' " + sox_synth +
-                              " && lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
-  return std::system(command.c_str()) == 0;
-}
-
 TEST(BatchWork, SmartSettingsCutTheSilenceAListenerHears) {
   VESTRAK_REQUIRE_TOOLS("sox", "lame");
   testing::TempDir dir;
@@ -341,8 +330,8 @@ TEST(BatchWork, SmartSettingsCutTheSilenceAListenerHears) {
   // 77 and ends in frame 191 of 269 (see the window's "A&uto" test).
   const std::string edges = dir.File("edges.mp3");
   const std::string quiet = dir.File("quiet.mp3");
-  ASSERT_TRUE(EncodeWithLame(dir, edges, "synth 3 sine 440 vol -6 dB pad 2 2"));
-  ASSERT_TRUE(EncodeWithLame(dir, quiet, "trim 0 3"));
+  ASSERT_EQ(testing::EncodeWithLame(edges, "synth 3 sine 440 vol -6 dB pad 2 2"), "");
+  ASSERT_EQ(testing::EncodeWithLame(quiet, "trim 0 3"), "");
   const Bytes quiet_bytes = testing::ReadFile(quiet);
   BatchSettings settings;
   settings.remove_silence = true;

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdlib>
 
 #include "error_box_watcher.h"
 #include "support/independent_tools.h"
@@ -349,13 +348,10 @@ void TestMainWindowTrim::autoReplacesAnEarlierSelection() {
 namespace {
 
 // Encodes `sox_synth` (the arguments after "sox -n" that make the signal)
-// with lame at 128 kbit/s.
+// with lame at 128 kbit/s; "" when that failed.
 QString EncodeWithLame(const TempDir& dir, const char* name, const std::string& sox_synth) {
-  const std::string wav = dir.File("signal.wav");
   const std::string mp3 = dir.File(name);
-  const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' " + sox_synth +
-                              " && lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
-  if (std::system(command.c_str()) != 0) return {};
+  if (!vestrak::testing::EncodeWithLame(mp3, sox_synth).empty()) return {};
   return QString::fromStdString(mp3);
 }
 
