@@ -115,7 +115,6 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent) {
   // fraction of a pixel, and word wrap would push its last word out of view.
   LabelThumbnailTitle2->setGeometry(8, 76, 267, 23);
 
-
   PageControlOptions->setCurrentWidget(TabSheetMisc);
 
   // Tab order: the buttons first, then the pages; on "Misc" the check boxes
