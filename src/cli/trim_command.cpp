@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -36,19 +37,15 @@ std::int64_t FramesFor(const std::string& text, const StreamParameters& stream,
 // up to whole frames, frame counts clamp to the stream, and the two never
 // add up to more than the stream holds (the end gives way). With --smart,
 // `note` receives the line that says a file is silent throughout.
-Selection ChooseSelection(const TrimOptions& options, const Document& document,
-                          std::string& note) {
-  if (options.auto_silence) {
-    const SilenceProposal proposal = document.ProposeSilence();
-    return {proposal.Begin, proposal.End};
-  }
-  if (options.smart.enabled) {
-    const DecodedSilenceProposal proposal = document.ProposeDecodedSilence(options.smart.settings);
+Selection ChooseSelection(const TrimOptions& options, const Document& document, std::string& note) {
+  if (options.auto_silence || options.smart.enabled) {
+    const Document::SilenceCut proposal = document.ProposeSilenceCut(
+        options.smart.enabled ? std::optional(options.smart.settings) : std::nullopt);
     if (proposal.AllSilent) {
       note = document.Path() + ": the whole file is silent (" +
              SmartThresholdText(options.smart.settings.ThresholdDb) + "), so no silence is cut\n";
     }
-    return {proposal.Begin, proposal.End};
+    return proposal.Cut;
   }
   const AnalysisReport& report = document.Report();
   const std::int64_t frames = report.Frames.FrameCount;

@@ -91,13 +91,10 @@ BatchFileResult WorkOnBatchFile(const std::string& path, const BatchSettings& se
   const Document document = Document::Open(path, FrameLimit::kNone, progress);
   BatchFileResult result;
   Selection selection;
-  if (settings.remove_silence && settings.smart) {
-    const DecodedSilenceProposal proposal = document.ProposeDecodedSilence(*settings.smart);
-    selection = {proposal.Begin, proposal.End};
+  if (settings.remove_silence) {
+    const Document::SilenceCut proposal = document.ProposeSilenceCut(settings.smart);
+    selection = proposal.Cut;
     result.all_silent = proposal.AllSilent;
-  } else if (settings.remove_silence) {
-    const SilenceProposal proposal = document.ProposeSilence();
-    selection = {proposal.Begin, proposal.End};
   }
   const SavePlan plan = document.Plan(selection, settings.save);
   result.summary = Summarise(document.Report(), plan);

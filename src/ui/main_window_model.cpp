@@ -206,22 +206,10 @@ void MainWindowModel::SetFrames(TrimEnd end, std::int64_t frames) {
 
 bool MainWindowModel::ProposeSilence(const std::optional<DecodedSilenceSettings>& smart) {
   if (!file_) return false;
-  std::int64_t begin = 0;
-  std::int64_t end = 0;
-  bool all_silent = false;
-  if (smart) {
-    const DecodedSilenceProposal proposal = file_->File.ProposeDecodedSilence(*smart);
-    begin = proposal.Begin;
-    end = proposal.End;
-    all_silent = proposal.AllSilent;
-  } else {
-    const SilenceProposal proposal = file_->File.ProposeSilence();
-    begin = proposal.Begin;
-    end = proposal.End;
-  }
-  SetFrames(TrimEnd::kBegin, begin);
-  SetFrames(TrimEnd::kEnd, end);
-  return all_silent;
+  const Document::SilenceCut proposal = file_->File.ProposeSilenceCut(smart);
+  SetFrames(TrimEnd::kBegin, proposal.Cut.Begin);
+  SetFrames(TrimEnd::kEnd, proposal.Cut.End);
+  return proposal.AllSilent;
 }
 
 void MainWindowModel::RefreshSavings() {

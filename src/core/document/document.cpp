@@ -70,6 +70,16 @@ DecodedSilenceProposal Document::ProposeDecodedSilence(const DecodedSilenceSetti
   return proposal;
 }
 
+Document::SilenceCut Document::ProposeSilenceCut(
+    const std::optional<DecodedSilenceSettings>& smart) const {
+  if (smart) {
+    const DecodedSilenceProposal proposal = ProposeDecodedSilence(*smart);
+    return {{proposal.Begin, proposal.End}, proposal.AllSilent};
+  }
+  const SilenceProposal proposal = ProposeSilence();
+  return {{proposal.Begin, proposal.End}, false};
+}
+
 SavePlan Document::Plan(const Selection& selection, const SaveOptions& options) const {
   return PlanSave(*report_, selection, options);
 }

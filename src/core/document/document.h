@@ -7,6 +7,7 @@
 // changed since it was analysed) live here once.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/base/progress.h"
@@ -50,6 +51,14 @@ class Document {
   // analysed, kChangedWhileMappedMessage, or kDecoderFailedMessage.
   DecodedSilenceProposal ProposeDecodedSilence(const DecodedSilenceSettings& settings,
                                                const SystemCalls& calls = RealSystemCalls()) const;
+
+  // The silence to cut: the decoded proposal with `smart` settings, else the
+  // digital one. Throws as ProposeDecodedSilence does.
+  struct SilenceCut {
+    Selection Cut;
+    bool AllSilent = false;  // the decoded proposal found no loud frame, so cuts nothing
+  };
+  SilenceCut ProposeSilenceCut(const std::optional<DecodedSilenceSettings>& smart) const;
 
   // The save of `selection` with `options`; see PlanSave.
   SavePlan Plan(const Selection& selection, const SaveOptions& options) const;
