@@ -19,7 +19,9 @@ struct SystemCalls {
   std::function<int(int fd, struct stat* status)> Fstat;
   std::function<void*(std::size_t length, int protection, int flags, int fd)> Mmap;  // offset 0
   std::function<int(void* address, std::size_t length)> Munmap;
-  // msync(MS_SYNC) of a range of a view: its changes reach the disk.
+  // msync(MS_SYNC) of a range of a view: its changes reach the disk. The
+  // view's page entries for the range are dropped first (the changes stay in
+  // the file's pages), so the write-back need not clean them one by one.
   std::function<int(void* address, std::size_t length)> SyncRange;
   // Maps in the pages of a range of a view ahead of a write from it
   // (madvise MADV_POPULATE_READ), so the write does not stop at each page.
